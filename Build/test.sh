@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Installs the dependencies, builds everything and runs every test through ctest.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash Build/deps.sh
+
+build=${NIMBARA_BUILD_DIR:-build}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --build "$build" -j2
+ctest --test-dir "$build" --output-on-failure -j2

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "Core/ParameterSnapshot.h"
+#include "Engine/Predelay.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+
+class NimbaraAudioProcessor : public juce::AudioProcessor
+{
+public:
+    NimbaraAudioProcessor();
+    ~NimbaraAudioProcessor() override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    //==============================================================================
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+    void releaseResources() override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using AudioProcessor::processBlock;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    const juce::String getName() const override { return "Nimbara"; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    bool supportsMPE() const override { return false; }
+    double getTailLengthSeconds() const override { return 30.0; }
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& destination) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    //==============================================================================
+    // Clears the reverb at the start of the next block. Any thread.
+    void requestReset() noexcept { resetRequested.store (true); }
+
+    // Working value of a parameter: min + normalised × (max − min) of its range.
+    static float workingValue (const juce::RangedAudioParameter& parameter) noexcept;
+
+    double getCurrentSampleRate() const noexcept { return currentSampleRate; }
+
+    juce::UndoManager undoManager;
+    juce::AudioProcessorValueTreeState parameters;
+
+    ParameterSnapshot snapshot;
+    std::atomic<float> inputLevel { 0.0f };
+    std::atomic<float> wetLevel { 0.0f };
+    std::atomic<float> outputLevel { 0.0f };
+
+private:
+    void updateFromParameters() noexcept;
+    void resetEngineState() noexcept;
+
+    // One sample of the wet path; sets `markReset` when the guard met a non-finite value.
+    void processWetSample (float inL, float inR, float& wetL, float& wetR, bool& markReset) noexcept;
+
+    double currentSampleRate = 44100.0;
+    WorkingValues working; // audio thread's copy of the working values
+
+    Predelay predelay;
+
+    using Smoothed = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+    Smoothed inputGain, outputGain, wetMix;
+
+    std::atomic<bool> resetRequested { false };
+
+    // Non-owning: the parameter tree owns the parameters, in layout order.
+    std::array<juce::RangedAudioParameter*, 16> parameterList {};
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NimbaraAudioProcessor)
+};

@@ -1,0 +1,13 @@
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+int main (int argc, char** argv)
+{
+    testing::InitGoogleTest (&argc, argv);
+
+    // Bank files and every other user file stay inside a throw-away folder.
+    const TemporaryConfigFolder configFolder;
+    const juce::ScopedJuceInitialiser_GUI juce;
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <cstdlib>
+
+// Points the user's configuration folder (where the plug-in keeps its banks) at a fresh temporary
+// folder for the life of the object, so tests never touch the real one.
+class TemporaryConfigFolder
+{
+public:
+    TemporaryConfigFolder()
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                      .getNonexistentChildFile ("nimbara-tests", "", false))
+    {
+        folder.createDirectory();
+        setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~TemporaryConfigFolder() { folder.deleteRecursively(); }
+
+    const juce::File folder;
+};
+
+// Heap allocations made on this thread while a CountAllocations object lives.
+class CountAllocations
+{
+public:
+    CountAllocations();
+    ~CountAllocations();
+    long count() const noexcept;
+
+private:
+    long start;
+};
