@@ -84,6 +84,25 @@ TEST (State, MissingEntryLeavesThatParameterAsItWas)
     EXPECT_NEAR (target.get ("outputGainDb"), 7.3f, 1e-5f);
 }
 
+TEST (State, NonFiniteValuesInABlobAreIgnored)
+{
+    ProcessorHarness h;
+    h.set ("size", 42.0f);
+    h.set ("decaySec", 3.0f);
+
+    auto xml = h.processor.parameters.copyState().createXml();
+    xml->getChildByAttribute ("id", "size")->setAttribute ("value", "nan");
+    xml->getChildByAttribute ("id", "decaySec")->setAttribute ("value", "inf");
+    xml->getChildByAttribute ("id", "wetDry")->setAttribute ("value", "12");
+    juce::MemoryBlock blob;
+    juce::AudioProcessor::copyXmlToBinary (*xml, blob);
+
+    h.processor.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+    EXPECT_EQ (h.get ("size"), 42.0f);
+    EXPECT_EQ (h.get ("decaySec"), 3.0f);
+    EXPECT_EQ (h.get ("wetDry"), 12.0f);
+}
+
 TEST (State, BadBlobsChangeNothing)
 {
     ProcessorHarness h;
