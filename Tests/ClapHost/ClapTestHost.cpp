@@ -24,7 +24,7 @@ ClapTestHost::ClapTestHost (bool runLoop) : offerRunLoop (runLoop)
 
     host.get_extension = [] (const clap_host* h, const char* id) -> const void*
     {
-        static const clap_host_log log {
+        static const clap_host_log logExtension {
             [] (const clap_host* hh, clap_log_severity, const char* message)
             {
                 auto& owner = self (hh);
@@ -52,7 +52,7 @@ ClapTestHost::ClapTestHost (bool runLoop) : offerRunLoop (runLoop)
             [] (const clap_host* hh) { ++self (hh).dirtyMarks; },
         };
 
-        static const clap_host_timer_support timers {
+        static const clap_host_timer_support timerExtension {
             [] (const clap_host* hh, uint32_t, clap_id* timerId)
             {
                 auto& owner = self (hh);
@@ -72,7 +72,7 @@ ClapTestHost::ClapTestHost (bool runLoop) : offerRunLoop (runLoop)
         const auto is = [id] (const char* name) { return id != nullptr && std::strcmp (id, name) == 0; };
 
         if (is (CLAP_EXT_LOG))
-            return &log;
+            return &logExtension;
         if (is (CLAP_EXT_THREAD_CHECK))
             return &threadCheck;
         if (is (CLAP_EXT_PARAMS))
@@ -80,7 +80,7 @@ ClapTestHost::ClapTestHost (bool runLoop) : offerRunLoop (runLoop)
         if (is (CLAP_EXT_STATE))
             return &state;
         if (self (h).offerRunLoop && is (CLAP_EXT_TIMER_SUPPORT))
-            return &timers;
+            return &timerExtension;
         if (self (h).offerRunLoop && is (CLAP_EXT_POSIX_FD_SUPPORT))
             return &fdSupport;
 
