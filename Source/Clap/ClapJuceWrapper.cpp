@@ -140,7 +140,9 @@ ClapJuceWrapper::~ClapJuceWrapper()
     if (initialised)
         processor->removeListener (this);
 
+    // The processor goes while the framework's message loop still runs, as in its own clients.
     processor.reset();
+    eventLoop.detach();
 }
 
 ClapJuceWrapper* ClapJuceWrapper::fromPlugin (const clap_plugin* p) noexcept
@@ -198,7 +200,6 @@ void ClapJuceWrapper::destroy()
 
     editorHolder.reset();
     reportPendingMisuse();
-    eventLoop.detach();
 }
 
 bool ClapJuceWrapper::activate (double rate, uint32_t minFrames, uint32_t maxFramesCount)
