@@ -2,7 +2,7 @@
 # Installs what the native build and tests need from Debian's repositories. Idempotent.
 set -euo pipefail
 
-packages=(juce-modules-source cmake ninja-build pkg-config g++ ccache libgtest-dev libbenchmark-dev ladspa-sdk)
+packages=(juce-modules-source cmake ninja-build pkg-config g++ ccache libgtest-dev libbenchmark-dev ladspa-sdk xvfb xauth)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -11,7 +11,13 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <chrono>
 #include <string>
+#include <thread>
+
+#if NIMBARA_TEST_HOST_HAS_X11
+ #include <X11/Xlib.h>
+#endif
 
 namespace
 {
@@ -611,6 +617,104 @@ TEST_F (ClapModuleTest, RunsItsMessageLoopInAHostThatOffersOne)
     EXPECT_TRUE (host.fds.empty());
     EXPECT_TRUE (host.timers.empty());
     EXPECT_TRUE (host.takeLogMessages().empty());
+}
+#endif
+
+#if NIMBARA_TEST_HOST_HAS_X11
+// Needs an X server (for example Xvfb); skipped without one.
+TEST_F (ClapModuleTest, EmbedsItsEditorInAnX11HostWindow)
+{
+    auto* display = std::getenv ("DISPLAY") != nullptr ? XOpenDisplay (nullptr) : nullptr;
+
+    if (display == nullptr)
+        GTEST_SKIP() << "no X display";
+
+    // The atoms a desktop's window manager provides; the framework expects them to exist.
+    for (const auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
+                              "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN" })
+        XInternAtom (display, name, False);
+
+    const auto parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1400, 900, 0, 0, 0);
+    XMapWindow (display, parent);
+    XFlush (display);
+
+    ClapTestHost host (true);
+    const auto* plugin = factory().create_plugin (&factory(), host.get(), "com.orlith.nimbara");
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_TRUE (plugin->init (plugin));
+
+    const auto* gui = static_cast<const clap_plugin_gui*> (plugin->get_extension (plugin, CLAP_EXT_GUI));
+    ASSERT_NE (gui, nullptr);
+
+    const char* api = nullptr;
+    bool floating = true;
+    ASSERT_TRUE (gui->get_preferred_api (plugin, &api, &floating));
+    EXPECT_STREQ (api, CLAP_WINDOW_API_X11);
+    EXPECT_FALSE (floating);
+
+    ASSERT_TRUE (gui->create (plugin, CLAP_WINDOW_API_X11, false));
+    EXPECT_FALSE (gui->create (plugin, CLAP_WINDOW_API_X11, false)); // one at a time
+    EXPECT_FALSE (host.takeLogMessages().empty());
+
+    ASSERT_TRUE (gui->set_scale (plugin, 1.0));
+    uint32_t width = 0, height = 0;
+    ASSERT_TRUE (gui->get_size (plugin, &width, &height));
+    EXPECT_GT (width, 0u);
+    EXPECT_GT (height, 0u);
+
+    // Physical pixels follow the host's scale.
+    ASSERT_TRUE (gui->set_scale (plugin, 2.0));
+    uint32_t scaledWidth = 0, scaledHeight = 0;
+    ASSERT_TRUE (gui->get_size (plugin, &scaledWidth, &scaledHeight));
+    EXPECT_NEAR ((double) scaledWidth, 2.0 * width, 2.0);
+    EXPECT_NEAR ((double) scaledHeight, 2.0 * height, 2.0);
+    ASSERT_TRUE (gui->set_scale (plugin, 1.0));
+
+    clap_window window {};
+    window.api = CLAP_WINDOW_API_X11;
+    window.x11 = parent;
+    ASSERT_TRUE (gui->set_parent (plugin, &window));
+    ASSERT_TRUE (gui->show (plugin));
+
+    clap_gui_resize_hints hints {};
+    ASSERT_TRUE (gui->get_resize_hints (plugin, &hints));
+    EXPECT_TRUE (hints.preserve_aspect_ratio);
+    EXPECT_EQ (hints.aspect_ratio_width, 1120u);
+    EXPECT_EQ (hints.aspect_ratio_height, 680u);
+    EXPECT_EQ (hints.can_resize_horizontally, gui->can_resize (plugin));
+
+    if (gui->can_resize (plugin))
+    {
+        uint32_t w = 1500, h = 1500;
+        ASSERT_TRUE (gui->adjust_size (plugin, &w, &h));
+        EXPECT_NEAR ((double) w / (double) h, 1120.0 / 680.0, 0.01);
+        EXPECT_LE (w, 1500u);
+        EXPECT_TRUE (gui->set_size (plugin, w, h));
+
+        uint32_t now = 0, nowHeight = 0;
+        ASSERT_TRUE (gui->get_size (plugin, &now, &nowHeight));
+        EXPECT_EQ (now, w);
+        EXPECT_EQ (nowHeight, h);
+    }
+
+    // The framework's message loop runs inside this host: its X11 connection is among the fds.
+    for (int i = 0; i < 30; ++i)
+    {
+        host.pumpRunLoop (*plugin);
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    }
+
+    EXPECT_GE (host.fds.size(), 2u);
+
+    EXPECT_TRUE (gui->hide (plugin));
+    gui->destroy (plugin);
+    plugin->destroy (plugin);
+
+    EXPECT_TRUE (host.fds.empty());
+    EXPECT_TRUE (host.takeLogMessages().empty());
+
+    XDestroyWindow (display, parent);
+    XCloseDisplay (display);
 }
 #endif
 } // namespace
