@@ -124,18 +124,31 @@ TEST (Vst3Module, FactoryOffersTheAudioModuleAndItsController)
 {
     using namespace Steinberg;
 
-    const auto binary = bundle().getChildFile ("Contents").getChildFile ("x86_64-linux").getChildFile ("Nimbara.so");
-    juce::DynamicLibrary library;
-    ASSERT_TRUE (library.open (binary.getFullPathName()));
+    // The module binary inside the bundle (Contents/<architecture>/Nimbara.so or .vst3).
+    const auto binaries = bundle().getChildFile ("Contents").findChildFiles (juce::File::findFiles, true, "Nimbara.so;Nimbara.vst3");
+    ASSERT_EQ (binaries.size(), 1);
 
+    juce::DynamicLibrary library;
+    ASSERT_TRUE (library.open (binaries[0].getFullPathName()));
+
+    using FactoryFunction = IPluginFactory* (*)();
+    const auto getFactory = (FactoryFunction) library.getFunction ("GetPluginFactory");
+    ASSERT_NE (getFactory, nullptr);
+
+   #if JUCE_WINDOWS
+    using EntryFunction = bool (*)();
+    const auto entry = (EntryFunction) library.getFunction ("InitDll");
+    const auto exit = (EntryFunction) library.getFunction ("ExitDll");
+    ASSERT_TRUE (entry != nullptr && exit != nullptr);
+    ASSERT_TRUE (entry());
+   #else
     using EntryFunction = bool (*) (void*);
     using ExitFunction = bool (*)();
-    using FactoryFunction = IPluginFactory* (*)();
     const auto entry = (EntryFunction) library.getFunction ("ModuleEntry");
     const auto exit = (ExitFunction) library.getFunction ("ModuleExit");
-    const auto getFactory = (FactoryFunction) library.getFunction ("GetPluginFactory");
-    ASSERT_TRUE (entry != nullptr && exit != nullptr && getFactory != nullptr);
+    ASSERT_TRUE (entry != nullptr && exit != nullptr);
     ASSERT_TRUE (entry (library.getNativeHandle()));
+   #endif
 
     {
         IPtr<IPluginFactory> factory (getFactory(), false);
