@@ -586,6 +586,17 @@ TEST_F (ClapPluginTest, ReportsHostMisuseThroughTheHostLog)
                             { return m.find (text) != std::string::npos; });
     };
 
+    // Destroyed while active: deactivated first, and reported.
+    ClapTestHost other;
+    const auto* second = factory().create_plugin (&factory(), other.get(), "com.orlith.nimbara");
+    ASSERT_NE (second, nullptr);
+    ASSERT_TRUE (second->init (second));
+    ASSERT_TRUE (second->activate (second, 44100.0, 1, 128));
+    second->destroy (second);
+    const auto otherMessages = other.takeLogMessages();
+    ASSERT_EQ (otherMessages.size(), 1u);
+    EXPECT_NE (otherMessages[0].find ("destroy() called while the plug-in is active"), std::string::npos);
+
     EXPECT_TRUE (mentions ("process() called while the plug-in is not active"));
     EXPECT_TRUE (mentions ("invalid sample rate"));
     EXPECT_TRUE (mentions ("already active"));
@@ -617,6 +628,17 @@ TEST_F (ClapModuleTest, RunsItsMessageLoopInAHostThatOffersOne)
     EXPECT_TRUE (host.fds.empty());
     EXPECT_TRUE (host.timers.empty());
     EXPECT_TRUE (host.takeLogMessages().empty());
+
+    // Without the host's loop the editor cannot live on the host's main thread: no gui offered.
+    ClapTestHost plainHost;
+    const auto* plain = factory().create_plugin (&factory(), plainHost.get(), "com.orlith.nimbara");
+    ASSERT_NE (plain, nullptr);
+    ASSERT_TRUE (plain->init (plain));
+    const auto* plainGui = static_cast<const clap_plugin_gui*> (plain->get_extension (plain, CLAP_EXT_GUI));
+    ASSERT_NE (plainGui, nullptr);
+    EXPECT_FALSE (plainGui->is_api_supported (plain, CLAP_WINDOW_API_X11, false));
+    EXPECT_FALSE (plainGui->create (plain, CLAP_WINDOW_API_X11, false));
+    plain->destroy (plain);
 }
 #endif
 
