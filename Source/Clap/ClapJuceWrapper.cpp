@@ -1055,7 +1055,14 @@ const clap_plugin_gui ClapJuceWrapper::guiExtension {
 };
 
 const clap_plugin_timer_support ClapJuceWrapper::timerSupportExtension {
-    [] (const clap_plugin* p, clap_id timerId) { wrapper (p).eventLoop.onTimer (timerId); },
+    [] (const clap_plugin* p, clap_id timerId)
+    {
+        auto& self = wrapper (p);
+        self.eventLoop.onTimer (timerId);
+
+        // Also serves hosts that are slow to answer request_callback.
+        self.forwardHostChangesToListeners();
+    },
 };
 
 const clap_plugin_posix_fd_support ClapJuceWrapper::fdSupportExtension {
