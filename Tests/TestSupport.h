@@ -15,7 +15,11 @@ public:
                       .getNonexistentChildFile ("nimbara-tests", "", false))
     {
         folder.createDirectory();
-        setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
+
+        // JUCE 7.0.5 ignores XDG_CONFIG_HOME and takes the application-data folder as ~/.config,
+        // so the home folder itself has to move.
+        setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+        setenv ("XDG_CONFIG_HOME", folder.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
     }
 
     ~TemporaryConfigFolder() { folder.deleteRecursively(); }
