@@ -6,13 +6,15 @@
 #include <cstdlib>
 
 // Points the user's configuration folder (where the plug-in keeps its banks) at a fresh temporary
-// folder for the life of the object, so tests never touch the real one.
+// folder for the life of the object, so tests never touch the real one. The name is random because
+// ctest runs test processes side by side, and each removes its folder at the end.
 class TemporaryConfigFolder
 {
 public:
     TemporaryConfigFolder()
         : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("nimbara-tests", "", false))
+                      .getNonexistentChildFile ("nimbara-tests-" + juce::String::toHexString (juce::Random().nextInt64()),
+                                                "", false))
     {
         folder.createDirectory();
 
