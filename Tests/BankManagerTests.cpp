@@ -346,6 +346,59 @@ TEST_F (BankManagerTest, ReadingFollowsTheBankRules)
     }
 }
 
+TEST_F (BankManagerTest, APartialPresetKeepsTheOtherValuesThroughTheNextSave)
+{
+    writeFile ("Part.nmbk", R"(<NimbaraBank><Preset name="Mix only"><Parameters>
+                                 <PARAM id="wetDry" value="77.0"/></Parameters></Preset></NimbaraBank>)");
+    setValue (ParameterIds::size, 42.0f);
+
+    ASSERT_TRUE (banks().loadPreset ("Part", "Mix only"));
+    EXPECT_EQ (value (ParameterIds::size), 42.0f);
+
+    // Every parameter, loaded or kept, must be in what the next save writes.
+    ASSERT_TRUE (banks().savePreset ("Part", "Whole"));
+    setValue (ParameterIds::size, 100.0f);
+    setValue (ParameterIds::wetDry, 30.0f);
+
+    ASSERT_TRUE (banks().loadPreset ("Part", "Whole"));
+    EXPECT_EQ (value (ParameterIds::size), 42.0f);
+    EXPECT_EQ (value (ParameterIds::wetDry), 77.0f);
+
+    const auto state = processor.parameters.copyState();
+    EXPECT_EQ (state.getNumChildren(), ParameterIds::count);
+
+    for (const auto& entry : state)
+        EXPECT_TRUE (entry.hasProperty ("value")) << entry.getProperty ("id").toString();
+}
+
+TEST_F (BankManagerTest, ValuesThatAreNotFiniteNumbersTakeTheDefault)
+{
+    writeFile ("Odd.nmbk", R"(<NimbaraBank><Preset name="P"><Parameters>
+                                <PARAM id="wetDry" value="nan"/><PARAM id="size" value="inf"/>
+                                <PARAM id="damping" value="1e400"/><PARAM id="modDepth"/>
+                                <PARAM id="diffusion" value="-inf"/></Parameters></Preset></NimbaraBank>)");
+
+    for (const auto* id : { ParameterIds::wetDry, ParameterIds::size, ParameterIds::damping, ParameterIds::modDepth,
+                            ParameterIds::diffusion })
+        setValue (id, 50.0f);
+
+    ASSERT_TRUE (banks().loadPreset ("Odd", "P"));
+
+    struct Expected
+    {
+        const char* id;
+        float value;
+    };
+
+    for (const auto& e : { Expected { ParameterIds::wetDry, 30.0f }, Expected { ParameterIds::size, 100.0f },
+                           Expected { ParameterIds::damping, 30.0f }, Expected { ParameterIds::modDepth, 12.0f },
+                           Expected { ParameterIds::diffusion, 70.0f } })
+    {
+        EXPECT_EQ (value (e.id), e.value) << e.id;
+        EXPECT_TRUE (std::isfinite (parameter (e.id).getValue())) << e.id;
+    }
+}
+
 TEST_F (BankManagerTest, SavingKeepsForeignElementsAndReplacesTheFirstOfAName)
 {
     writeFile ("Hand.nmbk", handWrittenBank);

@@ -1,5 +1,8 @@
 #include "Presets/BankManager.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace
 {
 const juce::String bankTag { "NimbaraBank" };
@@ -8,6 +11,7 @@ const juce::String stateTag { "Parameters" };
 const juce::Identifier nameAttribute { "name" };
 const juce::Identifier valueProperty { "value" };
 const juce::Identifier idProperty { "id" };
+const juce::Identifier entryType { "PARAM" };
 
 //==============================================================================
 // Bank files are compared by tag without regard to letter case, so files edited by hand still load.
@@ -130,6 +134,47 @@ bool isReservedDeviceName (const juce::String& name)
     }
 
     return false;
+}
+
+//==============================================================================
+// Makes a preset's state safe and complete before it replaces the parameter state: every
+// parameter gets one entry with a finite value. An entry whose value is missing or not a finite
+// number takes the parameter's default, since NaN would otherwise reach the parameter itself; a
+// parameter without an entry keeps its current value. Left to the framework, entries it adds or
+// resets carry no value, so the next save or host state would lose those parameters' values.
+juce::ValueTree completeState (const juce::XmlElement& stateElement, juce::AudioProcessorValueTreeState& parameters)
+{
+    auto state = juce::ValueTree::fromXml (stateElement);
+
+    juce::Array<juce::RangedAudioParameter*> byId;
+
+    for (auto* parameter : parameters.processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            byId.add (ranged);
+
+    // The order in which the framework appends missing entries.
+    std::sort (byId.begin(), byId.end(), [] (auto* a, auto* b) { return a->paramID.compare (b->paramID) < 0; });
+
+    for (auto* parameter : byId)
+    {
+        const auto& id = parameter->paramID;
+        auto entry = state.getChildWithProperty (idProperty, id);
+
+        if (! entry.isValid())
+        {
+            entry = juce::ValueTree (entryType);
+            entry.setProperty (idProperty, id, nullptr);
+            entry.setProperty (valueProperty, static_cast<double> (parameters.getRawParameterValue (id)->load()), nullptr);
+            state.appendChild (entry, nullptr);
+        }
+        else if (! entry.hasProperty (valueProperty) || ! std::isfinite (static_cast<double> (entry[valueProperty])))
+        {
+            const auto defaultValue = parameter->convertFrom0to1 (parameter->getDefaultValue());
+            entry.setProperty (valueProperty, static_cast<double> (defaultValue), nullptr);
+        }
+    }
+
+    return state;
 }
 
 //==============================================================================
@@ -268,7 +313,7 @@ bool BankManager::loadPreset (const juce::String& bankName, const juce::String& 
         if (const auto* state = findStateElement (*child))
         {
             // Replacing the state empties the undo history; the engine keeps its tail.
-            parameters.replaceState (juce::ValueTree::fromXml (*state));
+            parameters.replaceState (completeState (*state, parameters));
             return true;
         }
     }
@@ -385,6 +430,7 @@ std::unique_ptr<juce::XmlElement> BankManager::createFactoryBank()
 
     // The parameter tree's own state gives the element names and entry order that a save writes.
     const auto layout = parameters.copyState();
+    const juce::StringArray layoutOrder (ParameterIds::all, ParameterIds::count);
 
     for (const auto& factoryPreset : factoryPresets)
     {
@@ -394,7 +440,7 @@ std::unique_ptr<juce::XmlElement> BankManager::createFactoryBank()
         {
             const auto id = entry.getProperty (idProperty).toString();
             const auto* parameter = parameters.getParameter (id);
-            const auto index = juce::StringArray (ParameterIds::all, ParameterIds::count).indexOf (id);
+            const auto index = layoutOrder.indexOf (id);
 
             jassert (parameter != nullptr && index >= 0);
 
