@@ -376,10 +376,12 @@ TEST_F (BankManagerTest, ValuesThatAreNotFiniteNumbersTakeTheDefault)
     writeFile ("Odd.nmbk", R"(<NimbaraBank><Preset name="P"><Parameters>
                                 <PARAM id="wetDry" value="nan"/><PARAM id="size" value="inf"/>
                                 <PARAM id="damping" value="1e400"/><PARAM id="modDepth"/>
-                                <PARAM id="diffusion" value="-inf"/></Parameters></Preset></NimbaraBank>)");
+                                <PARAM id="diffusion" value="-inf"/>
+                                <PARAM id="stereoWidth" value="80.0"/><PARAM id="stereoWidth" value="nan"/>
+                                </Parameters></Preset></NimbaraBank>)");
 
     for (const auto* id : { ParameterIds::wetDry, ParameterIds::size, ParameterIds::damping, ParameterIds::modDepth,
-                            ParameterIds::diffusion })
+                            ParameterIds::diffusion, ParameterIds::stereoWidth })
         setValue (id, 50.0f);
 
     ASSERT_TRUE (banks().loadPreset ("Odd", "P"));
@@ -392,7 +394,7 @@ TEST_F (BankManagerTest, ValuesThatAreNotFiniteNumbersTakeTheDefault)
 
     for (const auto& e : { Expected { ParameterIds::wetDry, 30.0f }, Expected { ParameterIds::size, 100.0f },
                            Expected { ParameterIds::damping, 30.0f }, Expected { ParameterIds::modDepth, 12.0f },
-                           Expected { ParameterIds::diffusion, 70.0f } })
+                           Expected { ParameterIds::diffusion, 70.0f }, Expected { ParameterIds::stereoWidth, 100.0f } })
     {
         EXPECT_EQ (value (e.id), e.value) << e.id;
         EXPECT_TRUE (std::isfinite (parameter (e.id).getValue())) << e.id;

@@ -146,32 +146,35 @@ juce::ValueTree completeState (const juce::XmlElement& stateElement, juce::Audio
 {
     auto state = juce::ValueTree::fromXml (stateElement);
 
-    juce::Array<juce::RangedAudioParameter*> byId;
-
-    for (auto* parameter : parameters.processor.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-            byId.add (ranged);
-
-    // The order in which the framework appends missing entries.
-    std::sort (byId.begin(), byId.end(), [] (auto* a, auto* b) { return a->paramID.compare (b->paramID) < 0; });
-
-    for (auto* parameter : byId)
+    // Every entry of a parameter counts (the framework reads them all), not only the first.
+    for (auto entry : state)
     {
-        const auto& id = parameter->paramID;
-        auto entry = state.getChildWithProperty (idProperty, id);
+        if (const auto* parameter = parameters.getParameter (entry.getProperty (idProperty).toString()))
+        {
+            if (! entry.hasProperty (valueProperty) || ! std::isfinite (static_cast<double> (entry[valueProperty])))
+            {
+                const auto defaultValue = parameter->convertFrom0to1 (parameter->getDefaultValue());
+                entry.setProperty (valueProperty, static_cast<double> (defaultValue), nullptr);
+            }
+        }
+    }
 
-        if (! entry.isValid())
-        {
-            entry = juce::ValueTree (entryType);
-            entry.setProperty (idProperty, id, nullptr);
-            entry.setProperty (valueProperty, static_cast<double> (parameters.getRawParameterValue (id)->load()), nullptr);
-            state.appendChild (entry, nullptr);
-        }
-        else if (! entry.hasProperty (valueProperty) || ! std::isfinite (static_cast<double> (entry[valueProperty])))
-        {
-            const auto defaultValue = parameter->convertFrom0to1 (parameter->getDefaultValue());
-            entry.setProperty (valueProperty, static_cast<double> (defaultValue), nullptr);
-        }
+    juce::StringArray missing;
+
+    for (const auto* parameter : parameters.processor.getParameters())
+        if (const auto* withId = dynamic_cast<const juce::AudioProcessorParameterWithID*> (parameter))
+            if (! state.getChildWithProperty (idProperty, withId->paramID).isValid())
+                missing.add (withId->paramID);
+
+    // In the order in which the framework would append them.
+    std::sort (missing.begin(), missing.end(), [] (const auto& a, const auto& b) { return a.compare (b) < 0; });
+
+    for (const auto& id : missing)
+    {
+        juce::ValueTree entry (entryType);
+        entry.setProperty (idProperty, id, nullptr);
+        entry.setProperty (valueProperty, static_cast<double> (parameters.getRawParameterValue (id)->load()), nullptr);
+        state.appendChild (entry, nullptr);
     }
 
     return state;
