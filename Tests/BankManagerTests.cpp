@@ -371,17 +371,17 @@ TEST_F (BankManagerTest, APartialPresetKeepsTheOtherValuesThroughTheNextSave)
         EXPECT_TRUE (entry.hasProperty ("value")) << entry.getProperty ("id").toString();
 }
 
-TEST_F (BankManagerTest, ValuesThatAreNotFiniteNumbersTakeTheDefault)
+TEST_F (BankManagerTest, ValuesThatAreNotFiniteNumbersAreIgnored)
 {
     writeFile ("Odd.nmbk", R"(<NimbaraBank><Preset name="P"><Parameters>
                                 <PARAM id="wetDry" value="nan"/><PARAM id="size" value="inf"/>
-                                <PARAM id="damping" value="1e400"/><PARAM id="modDepth"/>
-                                <PARAM id="diffusion" value="-inf"/>
+                                <PARAM id="damping" value="1e400"/><PARAM id="diffusion" value="-inf"/>
                                 <PARAM id="stereoWidth" value="80.0"/><PARAM id="stereoWidth" value="nan"/>
+                                <PARAM id="modDepth"/>
                                 </Parameters></Preset></NimbaraBank>)");
 
-    for (const auto* id : { ParameterIds::wetDry, ParameterIds::size, ParameterIds::damping, ParameterIds::modDepth,
-                            ParameterIds::diffusion, ParameterIds::stereoWidth })
+    for (const auto* id : { ParameterIds::wetDry, ParameterIds::size, ParameterIds::damping, ParameterIds::diffusion,
+                            ParameterIds::stereoWidth, ParameterIds::modDepth })
         setValue (id, 50.0f);
 
     ASSERT_TRUE (banks().loadPreset ("Odd", "P"));
@@ -392,9 +392,10 @@ TEST_F (BankManagerTest, ValuesThatAreNotFiniteNumbersTakeTheDefault)
         float value;
     };
 
-    for (const auto& e : { Expected { ParameterIds::wetDry, 30.0f }, Expected { ParameterIds::size, 100.0f },
-                           Expected { ParameterIds::damping, 30.0f }, Expected { ParameterIds::modDepth, 12.0f },
-                           Expected { ParameterIds::diffusion, 70.0f }, Expected { ParameterIds::stereoWidth, 100.0f } })
+    // An entry without a value gives the default.
+    for (const auto& e : { Expected { ParameterIds::wetDry, 50.0f }, Expected { ParameterIds::size, 50.0f },
+                           Expected { ParameterIds::damping, 50.0f }, Expected { ParameterIds::diffusion, 50.0f },
+                           Expected { ParameterIds::stereoWidth, 80.0f }, Expected { ParameterIds::modDepth, 12.0f } })
     {
         EXPECT_EQ (value (e.id), e.value) << e.id;
         EXPECT_TRUE (std::isfinite (parameter (e.id).getValue())) << e.id;

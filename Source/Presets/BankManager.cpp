@@ -1,7 +1,6 @@
 #include "Presets/BankManager.h"
 
-#include <algorithm>
-#include <cmath>
+#include "Core/ParameterState.h"
 
 namespace
 {
@@ -11,7 +10,6 @@ const juce::String stateTag { "Parameters" };
 const juce::Identifier nameAttribute { "name" };
 const juce::Identifier valueProperty { "value" };
 const juce::Identifier idProperty { "id" };
-const juce::Identifier entryType { "PARAM" };
 
 //==============================================================================
 // Bank files are compared by tag without regard to letter case, so files edited by hand still load.
@@ -134,50 +132,6 @@ bool isReservedDeviceName (const juce::String& name)
     }
 
     return false;
-}
-
-//==============================================================================
-// Makes a preset's state safe and complete before it replaces the parameter state: every
-// parameter gets one entry with a finite value. An entry whose value is missing or not a finite
-// number takes the parameter's default, since NaN would otherwise reach the parameter itself; a
-// parameter without an entry keeps its current value. Left to the framework, entries it adds or
-// resets carry no value, so the next save or host state would lose those parameters' values.
-juce::ValueTree completeState (const juce::XmlElement& stateElement, juce::AudioProcessorValueTreeState& parameters)
-{
-    auto state = juce::ValueTree::fromXml (stateElement);
-
-    // Every entry of a parameter counts (the framework reads them all), not only the first.
-    for (auto entry : state)
-    {
-        if (const auto* parameter = parameters.getParameter (entry.getProperty (idProperty).toString()))
-        {
-            if (! entry.hasProperty (valueProperty) || ! std::isfinite (static_cast<double> (entry[valueProperty])))
-            {
-                const auto defaultValue = parameter->convertFrom0to1 (parameter->getDefaultValue());
-                entry.setProperty (valueProperty, static_cast<double> (defaultValue), nullptr);
-            }
-        }
-    }
-
-    juce::StringArray missing;
-
-    for (const auto* parameter : parameters.processor.getParameters())
-        if (const auto* withId = dynamic_cast<const juce::AudioProcessorParameterWithID*> (parameter))
-            if (! state.getChildWithProperty (idProperty, withId->paramID).isValid())
-                missing.add (withId->paramID);
-
-    // In the order in which the framework would append them.
-    std::sort (missing.begin(), missing.end(), [] (const auto& a, const auto& b) { return a.compare (b) < 0; });
-
-    for (const auto& id : missing)
-    {
-        juce::ValueTree entry (entryType);
-        entry.setProperty (idProperty, id, nullptr);
-        entry.setProperty (valueProperty, static_cast<double> (parameters.getRawParameterValue (id)->load()), nullptr);
-        state.appendChild (entry, nullptr);
-    }
-
-    return state;
 }
 
 //==============================================================================
@@ -316,7 +270,7 @@ bool BankManager::loadPreset (const juce::String& bankName, const juce::String& 
         if (const auto* state = findStateElement (*child))
         {
             // Replacing the state empties the undo history; the engine keeps its tail.
-            parameters.replaceState (completeState (*state, parameters));
+            ParameterState::replace (parameters, juce::ValueTree::fromXml (*state));
             return true;
         }
     }

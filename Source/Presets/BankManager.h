@@ -53,8 +53,8 @@ public:
     juce::StringArray getPresetNames (const juce::String& bankName) const;
 
     // Replaces the parameter state with a preset's; true if a preset was applied. A parameter the
-    // preset does not name keeps its value; a value that is missing or not a finite number gives the
-    // parameter's default. Empties the undo history; the engine keeps its tail.
+    // preset does not name, or names with a value that is not a finite number, keeps its value; an
+    // entry without a value gives the default. Empties the undo history; the engine keeps its tail.
     bool loadPreset (const juce::String& bankName, const juce::String& presetName);
 
     // Stores the current parameter state as a preset at the end of the bank (replacing the first
