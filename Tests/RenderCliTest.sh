@@ -5,6 +5,8 @@ set -u
 render=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# The renderer's processor writes its default banks under ~/.config; keep them in the work folder.
+export HOME="$work" XDG_CONFIG_HOME="$work/.config"
 cd "$work"
 failures=0
 
