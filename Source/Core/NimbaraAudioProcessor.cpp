@@ -102,6 +102,9 @@ void NimbaraAudioProcessor::prepareToPlay (double sampleRate, int)
     currentSampleRate = sampleRate;
 
     predelay.prepare (sampleRate);
+    inputDiffusion.prepare();
+    tank.prepare (sampleRate);
+    toneFilters.prepare (sampleRate);
 
     for (auto* smoothed : { &inputGain, &outputGain, &wetMix })
         smoothed->reset (sampleRate, 0.05);
@@ -141,6 +144,9 @@ void NimbaraAudioProcessor::updateFromParameters() noexcept
     snapshot.store (working);
 
     predelay.setDelayMs (working.predelayMs);
+    inputDiffusion.setDiffusion (working.diffusion);
+    tank.update (working);
+    toneFilters.update (working.mode, working.lowCutHz, working.highCutHz, working.stereoWidth);
 
     retarget (wetMix, juce::jlimit (0.0f, 1.0f, working.wetDry / 100.0f));
     retarget (inputGain, juce::Decibels::decibelsToGain (working.inputGainDb));
@@ -150,11 +156,20 @@ void NimbaraAudioProcessor::updateFromParameters() noexcept
 void NimbaraAudioProcessor::resetEngineState() noexcept
 {
     predelay.reset();
+    inputDiffusion.reset();
+    tank.reset();
+    toneFilters.reset();
 }
 
-void NimbaraAudioProcessor::processWetSample (float inL, float inR, float& wetL, float& wetR, bool&) noexcept
+void NimbaraAudioProcessor::processWetSample (float inL, float inR, float& wetL, float& wetR, bool& markReset) noexcept
 {
-    predelay.process (inL, inR, wetL, wetR);
+    float xL = 0.0f, xR = 0.0f;
+    predelay.process (inL, inR, xL, xR);
+    inputDiffusion.process (xL, xR);
+
+    float tL = 0.0f, tR = 0.0f;
+    markReset |= tank.process (xL, xR, tL, tR);
+    markReset |= toneFilters.process (tL, tR, wetL, wetR);
 }
 
 void NimbaraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "Core/ParameterSnapshot.h"
+#include "Engine/InputDiffusion.h"
 #include "Engine/Predelay.h"
+#include "Engine/ReverbTank.h"
+#include "Engine/ToneFilters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -70,6 +73,9 @@ private:
     WorkingValues working; // audio thread's copy of the working values
 
     Predelay predelay;
+    InputDiffusion inputDiffusion;
+    ReverbTank tank;
+    ToneFilters toneFilters;
 
     using Smoothed = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
     Smoothed inputGain, outputGain, wetMix;

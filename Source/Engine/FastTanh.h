@@ -1,0 +1,30 @@
+#pragma once
+
+// Hyperbolic tangent as an odd rational function, clamped where tanh is 1 in single precision.
+// At most 3.6e-7 from the library's tanhf over the whole float range; branch-free, so a loop of
+// it vectorises. A NaN argument gives NaN.
+inline float fastTanh (float a) noexcept
+{
+    constexpr float clamp = 7.90531110763549805f;
+    auto x = a > clamp ? clamp : a;
+    x = x < -clamp ? -clamp : x;
+    const auto x2 = x * x;
+
+    auto p = -2.76076847742355e-16f;
+    p = p * x2 + 2.00018790482477e-13f;
+    p = p * x2 + -8.60467152213735e-11f;
+    p = p * x2 + 5.12229709037114e-08f;
+    p = p * x2 + 1.48572235717979e-05f;
+    p = p * x2 + 6.37261928875436e-04f;
+    p = p * x2 + 4.89352455891786e-03f;
+    p = p * x;
+
+    auto q = 1.19825839466702e-06f;
+    q = q * x2 + 1.18534705686654e-04f;
+    q = q * x2 + 2.26843463243900e-03f;
+    q = q * x2 + 4.89352518554385e-03f;
+
+    // Below 0.0004, tanh(x) is x to single precision.
+    const auto absA = a < 0.0f ? -a : a;
+    return absA < 0.0004f ? a : p / q;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "Engine/AllpassDelay.h"
+
+#include <array>
+
+// Four allpass stages per channel that smear transients before the tank. The two chains never
+// mix: a signal on the left leaves on the left only.
+class InputDiffusion
+{
+public:
+    static constexpr int numStages = 4;
+    static constexpr std::array<int, numStages> leftLengths { 149, 307, 439, 571 };
+    static constexpr std::array<int, numStages> rightLengths { 163, 293, 461, 547 };
+
+    // Sizes every allpass to its fixed length and fills it with zeros. Allocates.
+    void prepare();
+    void reset() noexcept;
+
+    // Per block: `diffusionPercent` sets both the blend amount and the allpass coefficient.
+    void setDiffusion (float diffusionPercent) noexcept;
+
+    void process (float& xL, float& xR) noexcept
+    {
+        for (size_t k = 0; k < numStages; ++k)
+        {
+            const auto aL = left[k].process (xL);
+            const auto aR = right[k].process (xR);
+            xL = xL + (aL - xL) * amount;
+            xR = xR + (aR - xR) * amount;
+        }
+    }
+
+    float getCoefficient() const noexcept { return left[0].getCoefficient(); }
+    size_t memoryBytes() const noexcept;
+
+private:
+    std::array<AllpassDelay, numStages> left, right;
+    float amount = 0.7f;
+};
