@@ -63,6 +63,8 @@ public:
     std::atomic<float> outputLevel { 0.0f };
 
 private:
+    friend struct EngineTestAccess; // engine tests look inside the stages
+
     void updateFromParameters() noexcept;
     void resetEngineState() noexcept;
 

@@ -2,7 +2,8 @@
 
 // Hyperbolic tangent as an odd rational function, clamped where tanh is 1 in single precision.
 // At most 3.6e-7 from the library's tanhf over the whole float range; branch-free, so a loop of
-// it vectorises. A NaN argument gives NaN.
+// it vectorises. A NaN argument gives NaN. The result stays strictly inside (−1, 1): the largest
+// magnitude is the float just below 1, where tanhf itself rounds to 1 beyond about 9.
 inline float fastTanh (float a) noexcept
 {
     constexpr float clamp = 7.90531110763549805f;
@@ -25,6 +26,10 @@ inline float fastTanh (float a) noexcept
     q = q * x2 + 4.89352518554385e-03f;
 
     // Below 0.0004, tanh(x) is x to single precision.
+    constexpr float belowOne = 0.99999994f;
+    auto r = p / q;
+    r = r > belowOne ? belowOne : r;
+    r = r < -belowOne ? -belowOne : r;
     const auto absA = a < 0.0f ? -a : a;
-    return absA < 0.0004f ? a : p / q;
+    return absA < 0.0004f ? a : r;
 }

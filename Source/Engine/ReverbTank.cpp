@@ -213,14 +213,16 @@ void ReverbTank::readLines (Lanes& y) noexcept
     }
 
     // The read delay stays between the minimum delay and the line length (at most 0.24 s of the
-    // 0.6 s line), so the read position wraps at most once.
+    // 0.6 s line), so the read position wraps at most once each way.
     for (size_t i = 0; i < N; ++i)
     {
         auto d = sine[i] * modulation + nominalDelay[i];
         d = d < minimumDelay ? minimumDelay : d;
         auto pos = static_cast<float> (lineWrite[i]) - d;
         pos = pos < 0.0f ? pos + length : pos;
-        pos = pos < 0.0f ? 0.0f : pos;
+        // A position just below 0 can round up to the length itself.
+        pos = pos >= length ? pos - length : pos;
+        pos = pos >= 0.0f ? pos : 0.0f;
         slot[i] = static_cast<int> (pos);
         position[i] = pos - static_cast<float> (slot[i]);
     }

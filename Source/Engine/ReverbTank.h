@@ -40,6 +40,7 @@ public:
     int getMode() const noexcept { return mode; }
     int getLineLength() const noexcept { return lineLength; }
     const float* getLine (int line) const noexcept { return lineStore.data() + line * lineLength; }
+    float* getLine (int line) noexcept { return lineStore.data() + line * lineLength; }
     int getWriteIndex (int line) const noexcept { return lineWrite[static_cast<size_t> (line)]; }
     float getPhase (int line) const noexcept { return phase[static_cast<size_t> (line)]; }
     float getDelayMs (int line) const noexcept { return delayMs[static_cast<size_t> (line)]; }
