@@ -148,3 +148,39 @@ TEST (ProcessorEngine, ProcessBlockDoesNotAllocateInAnyMode)
         EXPECT_EQ (allocations.count(), 0) << "mode " << mode;
     }
 }
+
+TEST (ProcessorEngine, OutputDoesNotDependOnTheHostBlockSize)
+{
+    // With parameters held still, blocks of any size give the same samples: the wet path runs in
+    // chunks inside the block, and nothing but the parameters changes at block starts.
+    juce::AudioBuffer<float> input (2, 6000);
+    juce::Random random (5);
+    for (int channel = 0; channel < 2; ++channel)
+        for (int n = 0; n < input.getNumSamples(); ++n)
+            input.setSample (channel, n, 0.5f * (2.0f * random.nextFloat() - 1.0f));
+
+    auto render = [&input] (int hostBlock) {
+        ProcessorFixture f (48000.0, 2);
+        f.set (ParameterIds::epicEngine, 60.0f);
+        f.set (ParameterIds::wetDry, 70.0f);
+        juce::AudioBuffer<float> output (input);
+        juce::MidiBuffer midi;
+        for (int start = 0; start < output.getNumSamples(); start += hostBlock)
+        {
+            const auto count = std::min (hostBlock, output.getNumSamples() - start);
+            juce::AudioBuffer<float> view (output.getArrayOfWritePointers(), 2, start, count);
+            f.processor.processBlock (view, midi);
+        }
+        return output;
+    };
+
+    const auto reference = render (1);
+    for (const auto hostBlock : { 64, 256, 1000 })
+    {
+        const auto output = render (hostBlock);
+        for (int channel = 0; channel < 2; ++channel)
+            for (int n = 0; n < output.getNumSamples(); ++n)
+                ASSERT_EQ (output.getSample (channel, n), reference.getSample (channel, n))
+                    << "block " << hostBlock << ", sample " << n;
+    }
+}

@@ -161,15 +161,14 @@ void NimbaraAudioProcessor::resetEngineState() noexcept
     toneFilters.reset();
 }
 
-void NimbaraAudioProcessor::processWetSample (float inL, float inR, float& wetL, float& wetR, bool& markReset) noexcept
+void NimbaraAudioProcessor::processWet (int numSamples, bool& markReset) noexcept
 {
-    float xL = 0.0f, xR = 0.0f;
-    predelay.process (inL, inR, xL, xR);
-    inputDiffusion.process (xL, xR);
-
-    float tL = 0.0f, tR = 0.0f;
-    markReset |= tank.process (xL, xR, tL, tR);
-    markReset |= toneFilters.process (tL, tR, wetL, wetR);
+    // No stage feeds back into an earlier one, so running each over the chunk in turn gives the
+    // same samples as running the whole path sample by sample.
+    predelay.process (wetLeft.data(), wetRight.data(), numSamples);
+    inputDiffusion.process (wetLeft.data(), wetRight.data(), numSamples);
+    markReset |= tank.process (wetLeft.data(), wetRight.data(), wetLeft.data(), wetRight.data(), numSamples);
+    markReset |= toneFilters.process (wetLeft.data(), wetRight.data(), numSamples);
 }
 
 void NimbaraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -206,28 +205,42 @@ void NimbaraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     float inputPeak = 0.0f, wetPeak = 0.0f, outputPeak = 0.0f;
     bool markReset = false;
 
-    for (int n = 0; n < numSamples; ++n)
+    for (int start = 0; start < numSamples; start += wetChunk)
     {
-        // Upstream NaN or infinity would otherwise sit in the predelay and diffusers for good.
-        const auto gIn = inputGain.getNextValue();
-        const auto dryL = gIn * finiteOrZero (left[n]);
-        const auto dryR = gIn * finiteOrZero (right[n]);
-        inputPeak = juce::jmax (inputPeak, std::abs (dryL), std::abs (dryR));
+        const auto count = juce::jmin (wetChunk, numSamples - start);
+        auto* chunkLeft = left + start;
+        auto* chunkRight = right + start;
 
-        float wetL = 0.0f, wetR = 0.0f;
-        processWetSample (dryL, dryR, wetL, wetR, markReset);
+        for (int n = 0; n < count; ++n)
+        {
+            // Upstream NaN or infinity would otherwise sit in the predelay and diffusers for good.
+            const auto gIn = inputGain.getNextValue();
+            const auto dryL = gIn * finiteOrZero (chunkLeft[n]);
+            const auto dryR = gIn * finiteOrZero (chunkRight[n]);
+            inputPeak = juce::jmax (inputPeak, std::abs (dryL), std::abs (dryR));
+            dryLeft[static_cast<size_t> (n)] = wetLeft[static_cast<size_t> (n)] = dryL;
+            dryRight[static_cast<size_t> (n)] = wetRight[static_cast<size_t> (n)] = dryR;
+        }
 
-        const auto m = wetMix.getNextValue();
-        const auto wetGain = (dryOnly || m < 0.0f) ? 0.0f : juce::jmin (m, 1.0f);
-        const auto gOut = outputGain.getNextValue();
+        processWet (count, markReset);
 
-        const auto outL = ((1.0f - wetGain) * dryL + wetGain * wetL) * gOut;
-        const auto outR = ((1.0f - wetGain) * dryR + wetGain * wetR) * gOut;
-        left[n] = outL;
-        right[n] = outR;
+        for (int n = 0; n < count; ++n)
+        {
+            const auto dryL = dryLeft[static_cast<size_t> (n)], dryR = dryRight[static_cast<size_t> (n)];
+            const auto wetL = wetLeft[static_cast<size_t> (n)], wetR = wetRight[static_cast<size_t> (n)];
 
-        outputPeak = juce::jmax (outputPeak, std::abs (outL), std::abs (outR));
-        wetPeak = juce::jmax (wetPeak, std::abs (wetL), std::abs (wetR));
+            const auto m = wetMix.getNextValue();
+            const auto wetGain = (dryOnly || m < 0.0f) ? 0.0f : juce::jmin (m, 1.0f);
+            const auto gOut = outputGain.getNextValue();
+
+            const auto outL = ((1.0f - wetGain) * dryL + wetGain * wetL) * gOut;
+            const auto outR = ((1.0f - wetGain) * dryR + wetGain * wetR) * gOut;
+            chunkLeft[n] = outL;
+            chunkRight[n] = outR;
+
+            outputPeak = juce::jmax (outputPeak, std::abs (outL), std::abs (outR));
+            wetPeak = juce::jmax (wetPeak, std::abs (wetL), std::abs (wetR));
+        }
     }
 
     if (markReset)

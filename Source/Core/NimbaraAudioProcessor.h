@@ -68,8 +68,9 @@ private:
     void updateFromParameters() noexcept;
     void resetEngineState() noexcept;
 
-    // One sample of the wet path; sets `markReset` when the guard met a non-finite value.
-    void processWetSample (float inL, float inR, float& wetL, float& wetR, bool& markReset) noexcept;
+    // The wet path over `numSamples` (at most `wetChunk`) samples of `wetLeft`/`wetRight`, in
+    // place, stage after stage; sets `markReset` when the guard met a non-finite value.
+    void processWet (int numSamples, bool& markReset) noexcept;
 
     double currentSampleRate = 44100.0;
     WorkingValues working; // audio thread's copy of the working values
@@ -78,6 +79,10 @@ private:
     InputDiffusion inputDiffusion;
     ReverbTank tank;
     ToneFilters toneFilters;
+
+    // The block frame runs the wet path in chunks of this many samples.
+    static constexpr int wetChunk = 256;
+    std::array<float, wetChunk> dryLeft {}, dryRight {}, wetLeft {}, wetRight {};
 
     using Smoothed = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
     Smoothed inputGain, outputGain, wetMix;

@@ -31,6 +31,13 @@ public:
         }
     }
 
+    // A run of samples in place, the same as sample by sample.
+    void process (float* leftSamples, float* rightSamples, int numSamples) noexcept
+    {
+        for (int n = 0; n < numSamples; ++n)
+            process (leftSamples[n], rightSamples[n]);
+    }
+
     float getCoefficient() const noexcept { return left[0].getCoefficient(); }
     size_t memoryBytes() const noexcept;
 

@@ -84,12 +84,12 @@ void ReverbTank::prepare (double sampleRate)
         sineTable[static_cast<size_t> (2 * i + 1)] = sineTable[static_cast<size_t> (2 * next)] - sineTable[static_cast<size_t> (2 * i)];
     }
 
-    const auto newLength = static_cast<int> (0.6000000238418579 * sampleRate);
-    lineStore.assign (static_cast<size_t> (numLines) * static_cast<size_t> (std::max (newLength, 0)), 0.0f);
-    for (auto& index : lineWrite)
+    const auto newLength = std::max (static_cast<int> (0.6000000238418579 * sampleRate), 0);
+    lineStore.assign (static_cast<size_t> (numLines) * static_cast<size_t> (newLength), 0.0f);
+    for (auto& index : halfWrite)
         if (index >= newLength)
             index = 0;
-    lineLength = std::max (newLength, 0);
+    lineLength = newLength;
 
     diffuserStore.assign (static_cast<size_t> (diffuserOffsets.back() + diffuserLengths.back()), 0.0f);
 
@@ -174,168 +174,178 @@ size_t ReverbTank::memoryBytes() const noexcept
 //==============================================================================
 bool ReverbTank::process (float xL, float xR, float& wetL, float& wetR) noexcept
 {
+    return process (&xL, &xR, &wetL, &wetR, 1);
+}
+
+bool ReverbTank::process (const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept
+{
     if (lineLength == 0)
     {
-        wetL = wetR = 0.0f;
+        std::fill_n (outL, numSamples, 0.0f);
+        std::fill_n (outR, numSamples, 0.0f);
         return false;
     }
 
     switch (mode)
     {
-        case 0: return processRoom (xL, xR, wetL, wetR);
-        case 1: return processEight<1> (xL, xR, wetL, wetR);
-        default: return processEight<2> (xL, xR, wetL, wetR);
+        case 0: return run<0> (inL, inR, outL, outR, numSamples);
+        case 1: return run<1> (inL, inR, outL, outR, numSamples);
+        default: return run<2> (inL, inR, outL, outR, numSamples);
     }
 }
 
-// Reads, diffuses and damps lines 0 to N−1, and advances their phases. Every read of the sample
-// period happens here, before any write.
-template <int N>
-void ReverbTank::readLines (Lanes& y) noexcept
-{
-    const auto length = static_cast<float> (lineLength);
-    alignas (32) Lanes position {}, fraction {}, sine {}, tap {}, held {};
-    alignas (32) std::array<int, numLines> slot {};
-
-    for (size_t i = 0; i < N; ++i)
-    {
-        auto ph = phase[i] + phaseOffset[i];
-        ph = ph >= 1.0f ? ph - 1.0f : ph;
-        const auto p = ph * static_cast<float> (sineTableSize - 1);
-        slot[i] = static_cast<int> (p);
-        fraction[i] = p - static_cast<float> (slot[i]);
-    }
-
-    for (size_t i = 0; i < N; ++i)
-    {
-        const auto* entry = sineTable.data() + 2 * slot[i];
-        sine[i] = entry[0] + entry[1] * fraction[i];
-    }
-
-    // The read delay stays between the minimum delay and the line length (at most 0.24 s of the
-    // 0.6 s line), so the read position wraps at most once each way.
-    for (size_t i = 0; i < N; ++i)
-    {
-        auto d = sine[i] * modulation + nominalDelay[i];
-        d = d < minimumDelay ? minimumDelay : d;
-        auto pos = static_cast<float> (lineWrite[i]) - d;
-        pos = pos < 0.0f ? pos + length : pos;
-        // A position just below 0 can round up to the length itself.
-        pos = pos >= length ? pos - length : pos;
-        pos = pos >= 0.0f ? pos : 0.0f;
-        slot[i] = static_cast<int> (pos);
-        position[i] = pos - static_cast<float> (slot[i]);
-    }
-
-    for (size_t i = 0; i < N; ++i)
-    {
-        const auto* line = lineStore.data() + static_cast<int> (i) * lineLength;
-        const auto k = slot[i];
-        const auto next = k + 1 < lineLength ? k + 1 : 0;
-        const auto a = line[k];
-        tap[i] = a + (line[next] - a) * position[i];
-        held[i] = diffuserStore[static_cast<size_t> (diffuserOffsets[i] + diffuserWrite[i])];
-    }
-
-    for (size_t i = 0; i < N; ++i)
-    {
-        auto ph = phase[i] + phaseStep;
-        phase[i] = ph >= 1.0f ? ph - 1.0f : ph;
-    }
-
-    // In-loop allpass and damping.
-    for (size_t i = 0; i < N; ++i)
-    {
-        const auto v = tap[i] - gB * held[i];
-        tap[i] = v;
-        const auto out = v * gB + held[i];
-        dampState[i] = dampState[i] + (out - dampState[i]) * dampCoef;
-        y[i] = dampState[i];
-    }
-
-    for (size_t i = 0; i < N; ++i)
-    {
-        diffuserStore[static_cast<size_t> (diffuserOffsets[i] + diffuserWrite[i])] = tap[i];
-        if (++diffuserWrite[i] >= diffuserLengths[i])
-            diffuserWrite[i] = 0;
-    }
-}
-
-// Soft-clips and writes one value into each of lines 0 to N−1; a NaN becomes 0.
-template <int N>
-void ReverbTank::writeLines (const Lanes& values) noexcept
-{
-    alignas (32) Lanes clipped {};
-    for (size_t i = 0; i < N; ++i)
-    {
-        const auto t = fastTanh (values[i]);
-        clipped[i] = t == t ? t : 0.0f;
-    }
-
-    for (size_t i = 0; i < N; ++i)
-    {
-        lineStore[static_cast<size_t> (static_cast<int> (i) * lineLength + lineWrite[i])] = clipped[i];
-        if (++lineWrite[i] >= lineLength)
-            lineWrite[i] = 0;
-    }
-}
-
-bool ReverbTank::guardOutput (float& wetL, float& wetR) noexcept
-{
-    bool nonFinite = false;
-    if (! std::isfinite (wetL))
-    {
-        wetL = 0.0f;
-        nonFinite = true;
-    }
-    if (! std::isfinite (wetR))
-    {
-        wetR = 0.0f;
-        nonFinite = true;
-    }
-    return nonFinite;
-}
-
-bool ReverbTank::processRoom (float xL, float xR, float& wetL, float& wetR) noexcept
-{
-    alignas (32) Lanes y {}, m {}, w {};
-    readLines<4> (y);
-    hadamard<4> (y, m, 0.5f, hadamard4);
-
-    const std::array<float, 4> in { 0.8f * xL, 0.8f * xL, 0.8f * xR, 0.8f * xR };
-    for (size_t i = 0; i < 4; ++i)
-        w[i] = (loopGain[i] * m[i] + in[i]) * 1.05f;
-    writeLines<4> (w);
-
-    wetL = (0.3f * y[1] + 0.4f * y[0]) * 0.15f + (y[0] - y[1]) * 0.6f;
-    wetR = (0.3f * y[3] + 0.4f * y[2]) * 0.15f + (y[2] - y[3]) * 0.6f;
-    return guardOutput (wetL, wetR);
-}
-
+// Selects by mask-free arithmetic, so the compiler keeps these loops free of branches: adding or
+// subtracting 0 leaves a value as it is.
 template <int Mode>
-bool ReverbTank::processEight (float xL, float xR, float& wetL, float& wetR) noexcept
+bool ReverbTank::run (const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept
 {
-    alignas (32) Lanes y {}, h {}, w {};
-    readLines<8> (y);
-    hadamard<8> (y, h, 0.35355338f, hadamard8);
+    constexpr size_t N = Mode == 0 ? 4 : 8;
+    constexpr float sineScale = static_cast<float> (sineTableSize - 1);
 
-    const auto shA = voiceA.process ((h[0] + h[1] + h[2] + h[3]) * 0.25f);
-    const auto shB = voiceB.process ((h[4] + h[5] + h[6] + h[7]) * 0.25f);
+    const auto length = static_cast<float> (lineLength);
+    const auto* sine = sineTable.data();
+    auto* lines = lineStore.data();
+    auto* diffusers = diffuserStore.data();
+    bool nonFinite = false;
 
-    const auto inL = 0.65f * xL, inR = 0.65f * xR;
-    const auto injectL = inject * shA, injectR = inject * shB;
-    for (size_t i = 0; i < 4; ++i)
-        w[i] = (loopGain[i] * h[i] + inL + injectL) * drive;
-    for (size_t i = 4; i < 8; ++i)
-        w[i] = (loopGain[i] * h[i] + inR + injectR) * drive;
-    writeLines<8> (w);
-
-    wetL = 0.55f * (y[0] - y[1] + y[2] - y[3]);
-    wetR = 0.55f * (y[4] - y[5] + y[6] - y[7]);
-    if constexpr (Mode == 2)
+    for (int n = 0; n < numSamples; ++n)
     {
-        wetL += shimmerOut * shA;
-        wetR += shimmerOut * shB;
+        alignas (32) Lanes fraction, position, tap, held, y, h, w;
+        alignas (32) std::array<int, numLines> slot, diffuserSlot;
+        alignas (32) Lanes writePosition;
+        for (size_t i = 0; i < N; ++i)
+            writePosition[i] = static_cast<float> (halfWrite[i / 4]);
+
+        // Every read of the sample period happens before any write.
+        for (size_t i = 0; i < N; ++i)
+        {
+            auto ph = phase[i] + phaseOffset[i];
+            ph = ph - (ph >= 1.0f ? 1.0f : 0.0f);
+            const auto p = ph * sineScale;
+            slot[i] = static_cast<int> (p);
+            fraction[i] = p - static_cast<float> (slot[i]);
+        }
+
+        for (size_t i = 0; i < N; ++i)
+        {
+            const auto* entry = sine + 2 * slot[i];
+            fraction[i] = entry[0] + entry[1] * fraction[i];
+        }
+
+        // The read delay stays between the minimum delay and the line length (at most 0.24 s of
+        // the 0.6 s line), so the read position wraps at most once each way; a position just
+        // below 0 can round up to the length itself.
+        for (size_t i = 0; i < N; ++i)
+        {
+            auto d = fraction[i] * modulation + nominalDelay[i];
+            d = d < minimumDelay ? minimumDelay : d;
+            auto pos = writePosition[i] - d;
+            pos = pos + (pos < 0.0f ? length : 0.0f);
+            pos = pos - (pos >= length ? length : 0.0f);
+            pos = pos >= 0.0f ? pos : 0.0f;
+            slot[i] = static_cast<int> (pos);
+            position[i] = pos - static_cast<float> (slot[i]);
+            diffuserSlot[i] = diffuserOffsets[i] + diffuserWrite[i];
+        }
+
+        for (size_t i = 0; i < N; ++i)
+        {
+            const auto* line = lines + static_cast<int> (i) * lineLength;
+            const auto k = slot[i];
+            const auto a = line[k];
+            const auto b = line[k + 1 < lineLength ? k + 1 : 0];
+            tap[i] = a + (b - a) * position[i];
+            held[i] = diffusers[diffuserSlot[i]];
+        }
+
+        for (size_t i = 0; i < N; ++i)
+        {
+            const auto ph = phase[i] + phaseStep;
+            phase[i] = ph - (ph >= 1.0f ? 1.0f : 0.0f);
+        }
+
+        // In-loop allpass, then damping.
+        for (size_t i = 0; i < N; ++i)
+        {
+            const auto v = tap[i] - gB * held[i];
+            tap[i] = v;
+            const auto out = v * gB + held[i];
+            dampState[i] = dampState[i] + (out - dampState[i]) * dampCoef;
+            y[i] = dampState[i];
+        }
+
+        for (size_t i = 0; i < N; ++i)
+            diffusers[diffuserSlot[i]] = tap[i];
+
+        for (size_t i = 0; i < N; ++i)
+        {
+            const auto next = diffuserWrite[i] + 1;
+            diffuserWrite[i] = next >= diffuserLengths[i] ? 0 : next;
+        }
+
+        float wetL, wetR;
+        if constexpr (Mode == 0)
+        {
+            hadamard<4> (y, h, 0.5f, hadamard4);
+
+            const auto inputL = 0.8f * inL[n], inputR = 0.8f * inR[n];
+            for (size_t i = 0; i < 4; ++i)
+                w[i] = (loopGain[i] * h[i] + (i < 2 ? inputL : inputR)) * 1.05f;
+
+            wetL = (0.3f * y[1] + 0.4f * y[0]) * 0.15f + (y[0] - y[1]) * 0.6f;
+            wetR = (0.3f * y[3] + 0.4f * y[2]) * 0.15f + (y[2] - y[3]) * 0.6f;
+        }
+        else
+        {
+            hadamard<8> (y, h, 0.35355338f, hadamard8);
+
+            const auto shA = voiceA.process ((h[0] + h[1] + h[2] + h[3]) * 0.25f);
+            const auto shB = voiceB.process ((h[4] + h[5] + h[6] + h[7]) * 0.25f);
+
+            const auto inputL = 0.65f * inL[n], inputR = 0.65f * inR[n];
+            const auto injectL = inject * shA, injectR = inject * shB;
+            for (size_t i = 0; i < 4; ++i)
+                w[i] = (loopGain[i] * h[i] + inputL + injectL) * drive;
+            for (size_t i = 4; i < 8; ++i)
+                w[i] = (loopGain[i] * h[i] + inputR + injectR) * drive;
+
+            wetL = 0.55f * (y[0] - y[1] + y[2] - y[3]);
+            wetR = 0.55f * (y[4] - y[5] + y[6] - y[7]);
+            if constexpr (Mode == 2)
+            {
+                wetL = wetL + shimmerOut * shA;
+                wetR = wetR + shimmerOut * shB;
+            }
+        }
+
+        // Soft clip; a NaN is written as 0.
+        for (size_t i = 0; i < N; ++i)
+        {
+            const auto t = fastTanh (w[i]);
+            w[i] = t == t ? t : 0.0f;
+        }
+
+        for (size_t half = 0; half < N / 4; ++half)
+        {
+            const auto index = halfWrite[half];
+            for (size_t j = 0; j < 4; ++j)
+                lines[static_cast<int> (4 * half + j) * lineLength + index] = w[4 * half + j];
+            halfWrite[half] = index + 1 >= lineLength ? 0 : index + 1;
+        }
+
+        if (! std::isfinite (wetL))
+        {
+            wetL = 0.0f;
+            nonFinite = true;
+        }
+        if (! std::isfinite (wetR))
+        {
+            wetR = 0.0f;
+            nonFinite = true;
+        }
+        outL[n] = wetL;
+        outR[n] = wetR;
     }
-    return guardOutput (wetL, wetR);
+
+    return nonFinite;
 }

@@ -36,12 +36,15 @@ public:
     // One sample. Returns true when an output was not finite (it is replaced by 0).
     bool process (float xL, float xR, float& wetL, float& wetR) noexcept;
 
+    // A run of samples, the same as sample by sample. Returns true when any output was not finite.
+    bool process (const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept;
+
     // Inspection.
     int getMode() const noexcept { return mode; }
     int getLineLength() const noexcept { return lineLength; }
     const float* getLine (int line) const noexcept { return lineStore.data() + line * lineLength; }
     float* getLine (int line) noexcept { return lineStore.data() + line * lineLength; }
-    int getWriteIndex (int line) const noexcept { return lineWrite[static_cast<size_t> (line)]; }
+    int getWriteIndex (int line) const noexcept { return halfWrite[static_cast<size_t> (line / 4)]; }
     float getPhase (int line) const noexcept { return phase[static_cast<size_t> (line)]; }
     float getDelayMs (int line) const noexcept { return delayMs[static_cast<size_t> (line)]; }
     float getLoopGain (int line) const noexcept { return loopGain[static_cast<size_t> (line)]; }
@@ -55,23 +58,14 @@ public:
 private:
     using Lanes = std::array<float, numLines>;
 
-    bool processRoom (float xL, float xR, float& wetL, float& wetR) noexcept;
-
     template <int Mode>
-    bool processEight (float xL, float xR, float& wetL, float& wetR) noexcept;
+    bool run (const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept;
 
-    template <int N>
-    void readLines (Lanes& y) noexcept;
-
-    template <int N>
-    void writeLines (const Lanes& values) noexcept;
-
-    static bool guardOutput (float& wetL, float& wetR) noexcept;
-
-    // Lines, one after another in one buffer, `lineLength` samples each.
+    // Lines, one after another in one buffer, `lineLength` samples each. Lines 0 to 3 always
+    // advance together, and so do lines 4 to 7, so each half has one write index.
     std::vector<float> lineStore;
     int lineLength = 0;
-    std::array<int, numLines> lineWrite {};
+    std::array<int, 2> halfWrite {};
 
     // In-loop allpasses, one after another in one buffer.
     std::vector<float> diffuserStore;

@@ -6,23 +6,7 @@ namespace
 {
 constexpr float sqrt2 = 1.41421354f;
 constexpr float pi = 3.14159265358979323846f;
-
-juce::dsp::IIR::Coefficients<float>::Ptr makeSecondOrder()
-{
-    // Five raw slots (b0, b1, b2, a1, a2); each block overwrites them in place without allocating.
-    return new juce::dsp::IIR::Coefficients<float> (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
-}
 } // namespace
-
-// Built with second-order coefficients from the start: a filter whose order changes reallocates
-// its state on the next sample.
-ToneFilters::ToneFilters()
-    : highPassLeft (makeSecondOrder()),
-      highPassRight (makeSecondOrder()),
-      lowPassLeft (makeSecondOrder()),
-      lowPassRight (makeSecondOrder())
-{
-}
 
 ToneFilters::Coefficients ToneFilters::highPass (float cornerHz, float sampleRate) noexcept
 {
@@ -68,21 +52,6 @@ void ToneFilters::update (int mode, float lowCutHz, float highCutHz, float stere
     lowPassHz = std::min (highCutHz, limit);
     width = sideGain (mode, stereoWidthPercent);
 
-    const auto hp = highPass (highPassHz, sampleRateF);
-    const auto lp = lowPass (lowPassHz, sampleRateF);
-    assign (highPassLeft, hp);
-    assign (highPassRight, hp);
-    assign (lowPassLeft, lp);
-    assign (lowPassRight, lp);
-}
-
-void ToneFilters::assign (Filter& filter, const Coefficients& c) noexcept
-{
-    jassert (filter.coefficients != nullptr && filter.coefficients->getFilterOrder() == 2);
-    auto* raw = filter.coefficients->getRawCoefficients();
-    raw[0] = c.b0;
-    raw[1] = c.b1;
-    raw[2] = c.b2;
-    raw[3] = c.a1;
-    raw[4] = c.a2;
+    highPassLeft.c = highPassRight.c = highPass (highPassHz, sampleRateF);
+    lowPassLeft.c = lowPassRight.c = lowPass (lowPassHz, sampleRateF);
 }
