@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 
 namespace
 {
@@ -32,42 +31,6 @@ constexpr float hadamardSign (int k, int j) noexcept
     return parity != 0 ? -1.0f : 1.0f;
 }
 
-template <int N>
-struct HadamardColumns
-{
-    // column[j][k] = sign (k, j): the contribution of y_j to every output k.
-    std::array<std::array<float, 8>, static_cast<size_t> (N)> column {};
-
-    constexpr HadamardColumns()
-    {
-        for (int j = 0; j < N; ++j)
-            for (int k = 0; k < N; ++k)
-                column[static_cast<size_t> (j)][static_cast<size_t> (k)] = hadamardSign (k, j);
-    }
-};
-
-constexpr HadamardColumns<4> hadamard4;
-constexpr HadamardColumns<8> hadamard8;
-
-// h_k = scale × (y_0 ± y_1 ± … ± y_{N−1}), summed left to right for every k at once.
-template <int N>
-void hadamard (const std::array<float, 8>& y, std::array<float, 8>& h, float scale,
-               const HadamardColumns<N>& matrix) noexcept
-{
-    for (int k = 0; k < N; ++k)
-        h[static_cast<size_t> (k)] = y[0];
-
-    for (int j = 1; j < N; ++j)
-    {
-        const auto yj = y[static_cast<size_t> (j)];
-        const auto& sign = matrix.column[static_cast<size_t> (j)];
-        for (int k = 0; k < N; ++k)
-            h[static_cast<size_t> (k)] += sign[static_cast<size_t> (k)] * yj;
-    }
-
-    for (int k = 0; k < N; ++k)
-        h[static_cast<size_t> (k)] *= scale;
-}
 } // namespace
 
 //==============================================================================
@@ -194,15 +157,58 @@ bool ReverbTank::process (const float* inL, const float* inR, float* outL, float
     }
 }
 
-// Selects by mask-free arithmetic, so the compiler keeps these loops free of branches: adding or
-// subtracting 0 leaves a value as it is.
+namespace
+{
+// Sign columns of the Hadamard matrices as lane vectors: entry k of column j is sign (k, j), for
+// outputs 0 to 3 (low) and 4 to 7 (high).
+struct SignColumns
+{
+    std::array<std::array<float, 4>, 8> low {}, high {};
+
+    constexpr SignColumns()
+    {
+        for (int j = 0; j < 8; ++j)
+            for (int k = 0; k < 4; ++k)
+            {
+                low[static_cast<size_t> (j)][static_cast<size_t> (k)] = hadamardSign (k, j);
+                high[static_cast<size_t> (j)][static_cast<size_t> (k)] = hadamardSign (k + 4, j);
+            }
+    }
+};
+
+constexpr SignColumns signColumns;
+
+Float4 keepWhere (Float4 mask, Float4 value) noexcept { return Float4::keep (mask, value); }
+} // namespace
+
+// One sample period per pass. Everything block-constant is loaded into registers first; lines
+// 0 to 3 form the low half of lanes, lines 4 to 7 the high half. Conditional steps are written
+// as "subtract the masked constant", which leaves a value as it is where the mask is clear.
 template <int Mode>
 bool ReverbTank::run (const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept
 {
-    constexpr size_t N = Mode == 0 ? 4 : 8;
-    constexpr float sineScale = static_cast<float> (sineTableSize - 1);
+    constexpr int halves = Mode == 0 ? 1 : 2;
 
-    const auto length = static_cast<float> (lineLength);
+    const auto one = Float4::broadcast (1.0f);
+    const auto zero = Float4::broadcast (0.0f);
+    const auto sineScale = Float4::broadcast (static_cast<float> (sineTableSize - 1));
+    const auto length = Float4::broadcast (static_cast<float> (lineLength));
+    const auto minimum = Float4::broadcast (minimumDelay);
+    const auto swing = Float4::broadcast (modulation);
+    const auto step = Float4::broadcast (phaseStep);
+    const auto allpass = Float4::broadcast (gB);
+    const auto damp = Float4::broadcast (dampCoef);
+
+    Float4 phases[2], offsets[2], damped[2], nominal[2], gains[2];
+    for (int h = 0; h < halves; ++h)
+    {
+        phases[h] = Float4::load (phase.data() + 4 * h);
+        offsets[h] = Float4::load (phaseOffset.data() + 4 * h);
+        damped[h] = Float4::load (dampState.data() + 4 * h);
+        nominal[h] = Float4::load (nominalDelay.data() + 4 * h);
+        gains[h] = Float4::load (loopGain.data() + 4 * h);
+    }
+
     const auto* sine = sineTable.data();
     auto* lines = lineStore.data();
     auto* diffusers = diffuserStore.data();
@@ -210,104 +216,106 @@ bool ReverbTank::run (const float* inL, const float* inR, float* outL, float* ou
 
     for (int n = 0; n < numSamples; ++n)
     {
-        alignas (32) Lanes fraction, position, tap, held, y, h, w;
-        alignas (32) std::array<int, numLines> slot, diffuserSlot;
-        alignas (32) Lanes writePosition;
-        for (size_t i = 0; i < N; ++i)
-            writePosition[i] = static_cast<float> (halfWrite[i / 4]);
+        alignas (16) float y[8], h[8], written[8], stored[4];
+        alignas (16) std::int32_t slot[4];
 
         // Every read of the sample period happens before any write.
-        for (size_t i = 0; i < N; ++i)
+        for (int half = 0; half < halves; ++half)
         {
-            auto ph = phase[i] + phaseOffset[i];
-            ph = ph - (ph >= 1.0f ? 1.0f : 0.0f);
+            auto ph = phases[half] + offsets[half];
+            ph = ph - keepWhere (Float4::atLeast (ph, one), one);
             const auto p = ph * sineScale;
-            slot[i] = static_cast<int> (p);
-            fraction[i] = p - static_cast<float> (slot[i]);
+            p.truncate (slot);
+            const auto frac = p - Float4::fromInts (slot);
+            const auto* e0 = sine + 2 * slot[0];
+            const auto* e1 = sine + 2 * slot[1];
+            const auto* e2 = sine + 2 * slot[2];
+            const auto* e3 = sine + 2 * slot[3];
+            const auto s = Float4::set (e0[0], e1[0], e2[0], e3[0]) + Float4::set (e0[1], e1[1], e2[1], e3[1]) * frac;
+
+            // The read delay stays between the minimum delay and the line length (at most 0.24 s
+            // of the 0.6 s line), so the read position wraps at most once each way; a position
+            // just below 0 can round up to the length itself.
+            const auto d = Float4::maxOf (minimum, s * swing + nominal[half]);
+            auto pos = Float4::broadcast (static_cast<float> (halfWrite[static_cast<size_t> (half)])) - d;
+            pos = pos + keepWhere (Float4::lessThan (pos, zero), length);
+            pos = pos - keepWhere (Float4::atLeast (pos, length), length);
+            pos = Float4::maxOf (pos, zero);
+            pos.truncate (slot);
+            const auto fraction = pos - Float4::fromInts (slot);
+
+            alignas (16) float first[4], second[4], held[4];
+            for (int j = 0; j < 4; ++j)
+            {
+                const auto line = 4 * half + j;
+                const auto* data = lines + line * lineLength;
+                const auto k = slot[j];
+                first[j] = data[k];
+                second[j] = data[k + 1 < lineLength ? k + 1 : 0];
+                held[j] = diffusers[diffuserOffsets[static_cast<size_t> (line)] + diffuserWrite[static_cast<size_t> (line)]];
+            }
+
+            const auto a = Float4::load (first);
+            const auto tap = a + (Float4::load (second) - a) * fraction;
+
+            const auto advanced = phases[half] + step;
+            phases[half] = advanced - keepWhere (Float4::atLeast (advanced, one), one);
+
+            // In-loop allpass, then damping.
+            const auto heldV = Float4::load (held);
+            const auto v = tap - allpass * heldV;
+            const auto out = v * allpass + heldV;
+            damped[half] = damped[half] + (out - damped[half]) * damp;
+            damped[half].store (y + 4 * half);
+
+            v.store (stored);
+            for (int j = 0; j < 4; ++j)
+            {
+                const auto line = static_cast<size_t> (4 * half + j);
+                diffusers[diffuserOffsets[line] + diffuserWrite[line]] = stored[j];
+                const auto next = diffuserWrite[line] + 1;
+                diffuserWrite[line] = next >= diffuserLengths[line] ? 0 : next;
+            }
         }
 
-        for (size_t i = 0; i < N; ++i)
+        // Hadamard matrix, each output summed left to right over the lines.
+        constexpr int size = Mode == 0 ? 4 : 8;
+        auto low = Float4::broadcast (y[0]);
+        auto high = low;
+        for (int j = 1; j < size; ++j)
         {
-            const auto* entry = sine + 2 * slot[i];
-            fraction[i] = entry[0] + entry[1] * fraction[i];
+            const auto yj = Float4::broadcast (y[j]);
+            low = low + Float4::load (signColumns.low[static_cast<size_t> (j)].data()) * yj;
+            if constexpr (Mode != 0)
+                high = high + Float4::load (signColumns.high[static_cast<size_t> (j)].data()) * yj;
         }
 
-        // The read delay stays between the minimum delay and the line length (at most 0.24 s of
-        // the 0.6 s line), so the read position wraps at most once each way; a position just
-        // below 0 can round up to the length itself.
-        for (size_t i = 0; i < N; ++i)
-        {
-            auto d = fraction[i] * modulation + nominalDelay[i];
-            d = d < minimumDelay ? minimumDelay : d;
-            auto pos = writePosition[i] - d;
-            pos = pos + (pos < 0.0f ? length : 0.0f);
-            pos = pos - (pos >= length ? length : 0.0f);
-            pos = pos >= 0.0f ? pos : 0.0f;
-            slot[i] = static_cast<int> (pos);
-            position[i] = pos - static_cast<float> (slot[i]);
-            diffuserSlot[i] = diffuserOffsets[i] + diffuserWrite[i];
-        }
-
-        for (size_t i = 0; i < N; ++i)
-        {
-            const auto* line = lines + static_cast<int> (i) * lineLength;
-            const auto k = slot[i];
-            const auto a = line[k];
-            const auto b = line[k + 1 < lineLength ? k + 1 : 0];
-            tap[i] = a + (b - a) * position[i];
-            held[i] = diffusers[diffuserSlot[i]];
-        }
-
-        for (size_t i = 0; i < N; ++i)
-        {
-            const auto ph = phase[i] + phaseStep;
-            phase[i] = ph - (ph >= 1.0f ? 1.0f : 0.0f);
-        }
-
-        // In-loop allpass, then damping.
-        for (size_t i = 0; i < N; ++i)
-        {
-            const auto v = tap[i] - gB * held[i];
-            tap[i] = v;
-            const auto out = v * gB + held[i];
-            dampState[i] = dampState[i] + (out - dampState[i]) * dampCoef;
-            y[i] = dampState[i];
-        }
-
-        for (size_t i = 0; i < N; ++i)
-            diffusers[diffuserSlot[i]] = tap[i];
-
-        for (size_t i = 0; i < N; ++i)
-        {
-            const auto next = diffuserWrite[i] + 1;
-            diffuserWrite[i] = next >= diffuserLengths[i] ? 0 : next;
-        }
-
+        Float4 values[2];
         float wetL, wetR;
         if constexpr (Mode == 0)
         {
-            hadamard<4> (y, h, 0.5f, hadamard4);
-
+            low = low * Float4::broadcast (0.5f);
             const auto inputL = 0.8f * inL[n], inputR = 0.8f * inR[n];
-            for (size_t i = 0; i < 4; ++i)
-                w[i] = (loopGain[i] * h[i] + (i < 2 ? inputL : inputR)) * 1.05f;
+            values[0] = (gains[0] * low + Float4::set (inputL, inputL, inputR, inputR)) * Float4::broadcast (1.05f);
 
             wetL = (0.3f * y[1] + 0.4f * y[0]) * 0.15f + (y[0] - y[1]) * 0.6f;
             wetR = (0.3f * y[3] + 0.4f * y[2]) * 0.15f + (y[2] - y[3]) * 0.6f;
         }
         else
         {
-            hadamard<8> (y, h, 0.35355338f, hadamard8);
+            const auto scale = Float4::broadcast (0.35355338f);
+            low = low * scale;
+            high = high * scale;
+            low.store (h);
+            high.store (h + 4);
 
-            const auto shA = voiceA.process ((h[0] + h[1] + h[2] + h[3]) * 0.25f);
-            const auto shB = voiceB.process ((h[4] + h[5] + h[6] + h[7]) * 0.25f);
+            float shA, shB;
+            ShimmerVoice::processPair (voiceA, voiceB, (h[0] + h[1] + h[2] + h[3]) * 0.25f,
+                                       (h[4] + h[5] + h[6] + h[7]) * 0.25f, shA, shB);
 
-            const auto inputL = 0.65f * inL[n], inputR = 0.65f * inR[n];
-            const auto injectL = inject * shA, injectR = inject * shB;
-            for (size_t i = 0; i < 4; ++i)
-                w[i] = (loopGain[i] * h[i] + inputL + injectL) * drive;
-            for (size_t i = 4; i < 8; ++i)
-                w[i] = (loopGain[i] * h[i] + inputR + injectR) * drive;
+            const auto driveV = Float4::broadcast (drive);
+            values[0] = (gains[0] * low + Float4::broadcast (0.65f * inL[n]) + Float4::broadcast (inject * shA)) * driveV;
+            values[1] = (gains[1] * high + Float4::broadcast (0.65f * inR[n]) + Float4::broadcast (inject * shB)) * driveV;
 
             wetL = 0.55f * (y[0] - y[1] + y[2] - y[3]);
             wetR = 0.55f * (y[4] - y[5] + y[6] - y[7]);
@@ -318,19 +326,16 @@ bool ReverbTank::run (const float* inL, const float* inR, float* outL, float* ou
             }
         }
 
-        // Soft clip; a NaN is written as 0.
-        for (size_t i = 0; i < N; ++i)
+        // Soft clip and write; a NaN is written as 0.
+        for (int half = 0; half < halves; ++half)
         {
-            const auto t = fastTanh (w[i]);
-            w[i] = t == t ? t : 0.0f;
-        }
+            const auto t = fastTanh (values[half]);
+            Float4::keep (Float4::isNumber (t), t).store (written + 4 * half);
 
-        for (size_t half = 0; half < N / 4; ++half)
-        {
-            const auto index = halfWrite[half];
-            for (size_t j = 0; j < 4; ++j)
-                lines[static_cast<int> (4 * half + j) * lineLength + index] = w[4 * half + j];
-            halfWrite[half] = index + 1 >= lineLength ? 0 : index + 1;
+            const auto index = halfWrite[static_cast<size_t> (half)];
+            for (int j = 0; j < 4; ++j)
+                lines[(4 * half + j) * lineLength + index] = written[4 * half + j];
+            halfWrite[static_cast<size_t> (half)] = index + 1 >= lineLength ? 0 : index + 1;
         }
 
         if (! std::isfinite (wetL))
@@ -345,6 +350,12 @@ bool ReverbTank::run (const float* inL, const float* inR, float* outL, float* ou
         }
         outL[n] = wetL;
         outR[n] = wetR;
+    }
+
+    for (int h = 0; h < halves; ++h)
+    {
+        phases[h].store (phase.data() + 4 * h);
+        damped[h].store (dampState.data() + 4 * h);
     }
 
     return nonFinite;

@@ -41,6 +41,45 @@ public:
         return smoothed;
     }
 
+    // Runs two voices that were prepared together and have run on the same samples since: their
+    // grain phases and write positions agree, so the window weights and read positions are found
+    // once for both. Voices out of step are run one by one.
+    static void processPair (ShimmerVoice& a, ShimmerVoice& b, float xa, float xb, float& ya, float& yb) noexcept
+    {
+        if (a.buffer.empty() || a.buffer.size() != b.buffer.size() || a.buffer.getWriteIndex() != b.buffer.getWriteIndex()
+            || a.phaseA != b.phaseA || a.phaseB != b.phaseB || a.windowSize != b.windowSize)
+        {
+            ya = a.process (xa);
+            yb = b.process (xb);
+            return;
+        }
+
+        const auto index = a.buffer.getWriteIndex();
+        a.buffer.data()[index] = xa;
+        b.buffer.data()[index] = xb;
+
+        const auto wA = a.weight (a.phaseA);
+        const auto wB = a.weight (a.phaseB);
+        const auto readA = Read (a.buffer.size(), static_cast<float> (index) - a.windowSize * a.phaseA);
+        const auto readB = Read (a.buffer.size(), static_cast<float> (index) - a.windowSize * a.phaseB);
+        const auto sum = wA + wB + 0.000001f;
+        const auto outA = (readA (a.buffer.data()) * wA + readB (a.buffer.data()) * wB) / sum;
+        const auto outB = (readA (b.buffer.data()) * wA + readB (b.buffer.data()) * wB) / sum;
+
+        for (auto* voice : { &a, &b })
+        {
+            voice->phaseA = wrap (voice->phaseA + voice->phaseStep);
+            voice->phaseB = wrap (voice->phaseB + voice->phaseStep);
+        }
+        a.buffer.push (xa);
+        b.buffer.push (xb);
+
+        a.smoothed = a.smoothed + (outA - a.smoothed) * 0.22f;
+        b.smoothed = b.smoothed + (outB - b.smoothed) * 0.22f;
+        ya = a.smoothed;
+        yb = b.smoothed;
+    }
+
     float getWindowSize() const noexcept { return windowSize; }
     float getPhaseA() const noexcept { return phaseA; }
     float getPhaseB() const noexcept { return phaseB; }
@@ -56,6 +95,35 @@ private:
         const auto a = window[static_cast<size_t> (k)];
         return a + (window[static_cast<size_t> (std::min (k + 1, windowLength - 1))] - a) * (p - static_cast<float> (k));
     }
+
+    // The fractional read of DelayLine::read, with the position resolved once for any buffer of
+    // the same length.
+    struct Read
+    {
+        Read (int length, float position) noexcept
+        {
+            const auto lengthF = static_cast<float> (length);
+            while (position < 0.0f)
+                position += lengthF;
+            while (position >= lengthF)
+                position -= lengthF;
+
+            i = static_cast<int> (position);
+            frac = position - static_cast<float> (i);
+            if (i < 0 || i >= length)
+                i = 0;
+            next = i + 1 < length ? i + 1 : 0;
+        }
+
+        float operator() (const float* data) const noexcept
+        {
+            const auto first = data[i];
+            return first + (data[next] - first) * frac;
+        }
+
+        int i = 0, next = 0;
+        float frac = 0.0f;
+    };
 
     static float wrap (float phase) noexcept { return phase >= 1.0f ? phase - 1.0f : phase; }
 
