@@ -2,6 +2,7 @@
 
 #include "Engine/AllpassDelay.h"
 
+#include <algorithm>
 #include <array>
 
 // Four allpass stages per channel that smear transients before the tank. The two chains never
@@ -32,16 +33,37 @@ public:
     }
 
     // A run of samples in place, the same as sample by sample.
+    // Each stage runs over the whole run before the next one: a stage's allpass state depends
+    // only on its own input, so this equals the sample-by-sample order.
     void process (float* leftSamples, float* rightSamples, int numSamples) noexcept
     {
-        for (int n = 0; n < numSamples; ++n)
-            process (leftSamples[n], rightSamples[n]);
+        while (numSamples > 0)
+        {
+            const auto count = std::min (numSamples, static_cast<int> (scratch.size()));
+            for (size_t k = 0; k < numStages; ++k)
+            {
+                blend (left[k], leftSamples, count);
+                blend (right[k], rightSamples, count);
+            }
+            leftSamples += count;
+            rightSamples += count;
+            numSamples -= count;
+        }
     }
 
     float getCoefficient() const noexcept { return left[0].getCoefficient(); }
     size_t memoryBytes() const noexcept;
 
 private:
+    void blend (AllpassDelay& stage, float* samples, int count) noexcept
+    {
+        std::copy_n (samples, count, scratch.data());
+        stage.process (scratch.data(), count);
+        for (int n = 0; n < count; ++n)
+            samples[n] = samples[n] + (scratch[static_cast<size_t> (n)] - samples[n]) * amount;
+    }
+
     std::array<AllpassDelay, numStages> left, right;
+    std::array<float, 256> scratch {};
     float amount = 0.7f;
 };

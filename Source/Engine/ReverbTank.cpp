@@ -244,25 +244,26 @@ bool ReverbTank::run (const float* inL, const float* inR, float* outL, float* ou
             pos.truncate (slot);
             const auto fraction = pos - Float4::fromInts (slot);
 
-            alignas (16) float first[4], second[4], held[4];
-            for (int j = 0; j < 4; ++j)
-            {
-                const auto line = 4 * half + j;
-                const auto* data = lines + line * lineLength;
-                const auto k = slot[j];
-                first[j] = data[k];
-                second[j] = data[k + 1 < lineLength ? k + 1 : 0];
-                held[j] = diffusers[diffuserOffsets[static_cast<size_t> (line)] + diffuserWrite[static_cast<size_t> (line)]];
-            }
+            // Built straight from the loaded values: storing them to memory one by one and
+            // reloading as a vector would stall on store forwarding.
+            const auto* l0 = lines + (4 * half + 0) * lineLength;
+            const auto* l1 = lines + (4 * half + 1) * lineLength;
+            const auto* l2 = lines + (4 * half + 2) * lineLength;
+            const auto* l3 = lines + (4 * half + 3) * lineLength;
+            const auto following = [this] (int k) { return k + 1 < lineLength ? k + 1 : 0; };
+            const auto a = Float4::set (l0[slot[0]], l1[slot[1]], l2[slot[2]], l3[slot[3]]);
+            const auto b = Float4::set (l0[following (slot[0])], l1[following (slot[1])], l2[following (slot[2])], l3[following (slot[3])]);
+            const auto tap = a + (b - a) * fraction;
 
-            const auto a = Float4::load (first);
-            const auto tap = a + (Float4::load (second) - a) * fraction;
+            const auto* w = diffuserWrite.data() + 4 * half;
+            const auto* o = diffuserOffsets.data() + 4 * half;
+            const auto heldV = Float4::set (diffusers[o[0] + w[0]], diffusers[o[1] + w[1]], diffusers[o[2] + w[2]],
+                                            diffusers[o[3] + w[3]]);
 
             const auto advanced = phases[half] + step;
             phases[half] = advanced - keepWhere (Float4::atLeast (advanced, one), one);
 
             // In-loop allpass, then damping.
-            const auto heldV = Float4::load (held);
             const auto v = tap - allpass * heldV;
             const auto out = v * allpass + heldV;
             damped[half] = damped[half] + (out - damped[half]) * damp;
