@@ -64,8 +64,8 @@ struct ProcessorFixture
         auto& tank = EngineTestAccess::tank (processor);
         for (int line = 0; line < ReverbTank::numLines; ++line)
         {
-            const auto* data = tank.getLine (line);
-            if (std::any_of (data, data + tank.getLineLength(), [] (float v) { return v != 0.0f; }))
+            const auto data = tank.copyLine (line);
+            if (std::any_of (data.begin(), data.end(), [] (float v) { return v != 0.0f; }))
                 return false;
         }
         return true;
@@ -111,7 +111,7 @@ TEST (ProcessorEngine, NonFiniteTankOutputIsSilencedAndEmptiesTheEngineAtTheNext
         f.block (0.5f);
 
     auto& tank = EngineTestAccess::tank (f.processor);
-    std::fill_n (tank.getLine (0), tank.getLineLength(), std::numeric_limits<float>::quiet_NaN());
+    tank.fillLine (0, std::numeric_limits<float>::quiet_NaN());
 
     EXPECT_TRUE (std::isfinite (f.block (0.5f)));
     EXPECT_TRUE (f.tankIsEmpty());

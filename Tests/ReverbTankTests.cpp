@@ -56,11 +56,7 @@ struct TankFixture : testing::Test
         return peak;
     }
 
-    std::vector<float> lineCopy (int line) const
-    {
-        const auto* data = tank.getLine (line);
-        return { data, data + tank.getLineLength() };
-    }
+    std::vector<float> lineCopy (int line) const { return tank.copyLine (line); }
 
     juce::ScopedNoDenormals noDenormals;
     ReverbTank tank;
@@ -231,7 +227,7 @@ TEST_F (TankFixture, NonFiniteOutputBecomesZeroAndIsReported)
 {
     prepare (tankValues (1, 0.0f));
     run (100, 0.5f);
-    std::fill_n (tank.getLine (0), tank.getLineLength(), std::numeric_limits<float>::quiet_NaN());
+    tank.fillLine (0, std::numeric_limits<float>::quiet_NaN());
 
     float wetL = 1.0f, wetR = 1.0f;
     EXPECT_TRUE (tank.process (0.0f, 0.0f, wetL, wetR));

@@ -17,7 +17,7 @@ constexpr int diffuserOffset (int line) noexcept
     return offset;
 }
 
-constexpr std::array<int, ReverbTank::numLines> diffuserOffsets { diffuserOffset (0), diffuserOffset (1),
+constexpr std::array<std::int32_t, ReverbTank::numLines> diffuserOffsets { diffuserOffset (0), diffuserOffset (1),
                                                                   diffuserOffset (2), diffuserOffset (3),
                                                                   diffuserOffset (4), diffuserOffset (5),
                                                                   diffuserOffset (6), diffuserOffset (7) };
@@ -48,11 +48,11 @@ void ReverbTank::prepare (double sampleRate)
     }
 
     const auto newLength = std::max (static_cast<int> (0.6000000238418579 * sampleRate), 0);
-    lineStore.assign (static_cast<size_t> (numLines) * static_cast<size_t> (newLength), 0.0f);
+    lineLength = newLength;
+    lineStore.assign (2 * halfStride(), 0.0f);
     for (auto& index : halfWrite)
         if (index >= newLength)
             index = 0;
-    lineLength = newLength;
 
     diffuserStore.assign (static_cast<size_t> (diffuserOffsets.back() + diffuserLengths.back()), 0.0f);
 
@@ -128,6 +128,22 @@ void ReverbTank::update (const WorkingValues& values) noexcept
     }
 }
 
+std::vector<float> ReverbTank::copyLine (int line) const
+{
+    std::vector<float> samples (static_cast<size_t> (lineLength));
+    const auto* data = lineStore.data() + static_cast<size_t> (line / 4) * halfStride() + line % 4;
+    for (size_t t = 0; t < samples.size(); ++t)
+        samples[t] = data[4 * t];
+    return samples;
+}
+
+void ReverbTank::fillLine (int line, float value) noexcept
+{
+    auto* data = lineStore.data() + static_cast<size_t> (line / 4) * halfStride() + line % 4;
+    for (int t = 0; t <= lineLength; ++t)
+        data[4 * t] = value;
+}
+
 size_t ReverbTank::memoryBytes() const noexcept
 {
     return (lineStore.size() + diffuserStore.size() + sineTable.size()) * sizeof (float)
@@ -177,146 +193,197 @@ struct SignColumns
 };
 
 constexpr SignColumns signColumns;
-
-Float4 keepWhere (Float4 mask, Float4 value) noexcept { return Float4::keep (mask, value); }
 } // namespace
 
-// One sample period per pass. Everything block-constant is loaded into registers first; lines
-// 0 to 3 form the low half of lanes, lines 4 to 7 the high half. Conditional steps are written
-// as "subtract the masked constant", which leaves a value as it is where the mask is clear.
+#if defined(_MSC_VER) && ! defined(__clang__)
+    #define NIMBARA_ALWAYS_INLINE __forceinline
+#else
+    #define NIMBARA_ALWAYS_INLINE inline __attribute__ ((always_inline))
+#endif
+
+// The block-constant values and the running state of one half of the lines (0 to 3 or 4 to 7),
+// held in registers for a whole run.
+struct ReverbTank::Half
+{
+    Float4 phase, offset, damped, nominal, gain;
+    float* lines;              // interleaved: sample t of line 4h + j at lines[4t + j]
+    const std::int32_t* diffuserOffset;
+    std::int32_t* diffuserWrite;
+    const int* diffuserLength;
+};
+
+struct ReverbTank::Constants
+{
+    Float4 one, zero, sineScale, length, minimum, swing, step, allpass, damp;
+    const float* sine;
+    float* diffusers;
+};
+
+// Reads, diffuses and damps the four lines of one half for one sample period, and advances their
+// phases. Conditional steps are written as "add or subtract the masked constant", which leaves a
+// value as it is where the mask is clear.
+NIMBARA_ALWAYS_INLINE Float4 ReverbTank::readHalf (Half& half, int writeIndex, const Constants& c) noexcept
+{
+    alignas (16) std::int32_t slot[4];
+
+    auto ph = half.phase + half.offset;
+    ph = ph - Float4::keep (Float4::atLeast (ph, c.one), c.one);
+    const auto p = ph * c.sineScale;
+    p.truncate (slot);
+    const auto frac = p - Float4::fromInts (slot);
+    const auto* e0 = c.sine + 2 * slot[0];
+    const auto* e1 = c.sine + 2 * slot[1];
+    const auto* e2 = c.sine + 2 * slot[2];
+    const auto* e3 = c.sine + 2 * slot[3];
+    const auto s = Float4::set (e0[0], e1[0], e2[0], e3[0]) + Float4::set (e0[1], e1[1], e2[1], e3[1]) * frac;
+
+    // The read delay stays between the minimum delay and the line length (at most 0.24 s of the
+    // 0.6 s line), so the read position wraps at most once each way; a position just below 0 can
+    // round up to the length itself.
+    const auto d = Float4::maxOf (c.minimum, s * c.swing + half.nominal);
+    auto pos = Float4::broadcast (static_cast<float> (writeIndex)) - d;
+    pos = pos + Float4::keep (Float4::lessThan (pos, c.zero), c.length);
+    pos = pos - Float4::keep (Float4::atLeast (pos, c.length), c.length);
+    pos = Float4::maxOf (pos, c.zero);
+    pos.truncate (slot);
+    const auto fraction = pos - Float4::fromInts (slot);
+
+    // Built straight from the loaded values: storing them one by one and reloading them as a
+    // vector would stall on store forwarding. The guard sample after the end of each line
+    // mirrors its first sample, so the next slot never wraps.
+    const auto* l = half.lines;
+    const auto* k0 = l + 4 * slot[0];
+    const auto* k1 = l + 4 * slot[1] + 1;
+    const auto* k2 = l + 4 * slot[2] + 2;
+    const auto* k3 = l + 4 * slot[3] + 3;
+    const auto a = Float4::set (k0[0], k1[0], k2[0], k3[0]);
+    const auto b = Float4::set (k0[4], k1[4], k2[4], k3[4]);
+    const auto tap = a + (b - a) * fraction;
+
+    const auto* o = half.diffuserOffset;
+    auto* w = half.diffuserWrite;
+    const auto held = Float4::set (c.diffusers[o[0] + w[0]], c.diffusers[o[1] + w[1]], c.diffusers[o[2] + w[2]],
+                                   c.diffusers[o[3] + w[3]]);
+
+    const auto advanced = half.phase + c.step;
+    half.phase = advanced - Float4::keep (Float4::atLeast (advanced, c.one), c.one);
+
+    // In-loop allpass, then damping.
+    const auto v = tap - c.allpass * held;
+    const auto out = v * c.allpass + held;
+    half.damped = half.damped + (out - half.damped) * c.damp;
+
+    alignas (16) float stored[4];
+    v.store (stored);
+    for (int j = 0; j < 4; ++j)
+    {
+        c.diffusers[o[j] + w[j]] = stored[j];
+        const auto next = w[j] + 1;
+        w[j] = next >= half.diffuserLength[j] ? 0 : next;
+    }
+
+    return half.damped;
+}
+
+// Soft-clips four values and writes them into the half's lines; a NaN is written as 0.
+NIMBARA_ALWAYS_INLINE void ReverbTank::writeHalf (Half& half, int& writeIndex, Float4 values) noexcept
+{
+    const auto t = fastTanh (values);
+    const auto clipped = Float4::keep (Float4::isNumber (t), t);
+    clipped.store (half.lines + 4 * writeIndex);
+    if (writeIndex == 0)
+        clipped.store (half.lines + 4 * lineLength);
+    writeIndex = writeIndex + 1 >= lineLength ? 0 : writeIndex + 1;
+}
+
 template <int Mode>
 bool ReverbTank::run (const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept
 {
-    constexpr int halves = Mode == 0 ? 1 : 2;
+    Constants c;
+    c.one = Float4::broadcast (1.0f);
+    c.zero = Float4::broadcast (0.0f);
+    c.sineScale = Float4::broadcast (static_cast<float> (sineTableSize - 1));
+    c.length = Float4::broadcast (static_cast<float> (lineLength));
+    c.minimum = Float4::broadcast (minimumDelay);
+    c.swing = Float4::broadcast (modulation);
+    c.step = Float4::broadcast (phaseStep);
+    c.allpass = Float4::broadcast (gB);
+    c.damp = Float4::broadcast (dampCoef);
+    c.sine = sineTable.data();
+    c.diffusers = diffuserStore.data();
 
-    const auto one = Float4::broadcast (1.0f);
-    const auto zero = Float4::broadcast (0.0f);
-    const auto sineScale = Float4::broadcast (static_cast<float> (sineTableSize - 1));
-    const auto length = Float4::broadcast (static_cast<float> (lineLength));
-    const auto minimum = Float4::broadcast (minimumDelay);
-    const auto swing = Float4::broadcast (modulation);
-    const auto step = Float4::broadcast (phaseStep);
-    const auto allpass = Float4::broadcast (gB);
-    const auto damp = Float4::broadcast (dampCoef);
+    auto makeHalf = [this] (int h) {
+        Half half;
+        half.phase = Float4::load (phase.data() + 4 * h);
+        half.offset = Float4::load (phaseOffset.data() + 4 * h);
+        half.damped = Float4::load (dampState.data() + 4 * h);
+        half.nominal = Float4::load (nominalDelay.data() + 4 * h);
+        half.gain = Float4::load (loopGain.data() + 4 * h);
+        half.lines = lineStore.data() + static_cast<size_t> (h) * halfStride();
+        half.diffuserOffset = diffuserOffsets.data() + 4 * h;
+        half.diffuserWrite = diffuserWrite.data() + 4 * h;
+        half.diffuserLength = diffuserLengths.data() + 4 * h;
+        return half;
+    };
 
-    Float4 phases[2], offsets[2], damped[2], nominal[2], gains[2];
-    for (int h = 0; h < halves; ++h)
-    {
-        phases[h] = Float4::load (phase.data() + 4 * h);
-        offsets[h] = Float4::load (phaseOffset.data() + 4 * h);
-        damped[h] = Float4::load (dampState.data() + 4 * h);
-        nominal[h] = Float4::load (nominalDelay.data() + 4 * h);
-        gains[h] = Float4::load (loopGain.data() + 4 * h);
-    }
-
-    const auto* sine = sineTable.data();
-    auto* lines = lineStore.data();
-    auto* diffusers = diffuserStore.data();
+    auto low = makeHalf (0);
+    auto high = makeHalf (Mode == 0 ? 0 : 1);
+    auto writeLow = halfWrite[0], writeHigh = halfWrite[1];
     bool nonFinite = false;
 
     for (int n = 0; n < numSamples; ++n)
     {
-        alignas (16) float y[8], h[8], written[8], stored[4];
-        alignas (16) std::int32_t slot[4];
-
         // Every read of the sample period happens before any write.
-        for (int half = 0; half < halves; ++half)
+        alignas (16) float y[8];
+        const auto yLow = readHalf (low, writeLow, c);
+        yLow.store (y);
+        Float4 yHigh;
+        if constexpr (Mode != 0)
         {
-            auto ph = phases[half] + offsets[half];
-            ph = ph - keepWhere (Float4::atLeast (ph, one), one);
-            const auto p = ph * sineScale;
-            p.truncate (slot);
-            const auto frac = p - Float4::fromInts (slot);
-            const auto* e0 = sine + 2 * slot[0];
-            const auto* e1 = sine + 2 * slot[1];
-            const auto* e2 = sine + 2 * slot[2];
-            const auto* e3 = sine + 2 * slot[3];
-            const auto s = Float4::set (e0[0], e1[0], e2[0], e3[0]) + Float4::set (e0[1], e1[1], e2[1], e3[1]) * frac;
-
-            // The read delay stays between the minimum delay and the line length (at most 0.24 s
-            // of the 0.6 s line), so the read position wraps at most once each way; a position
-            // just below 0 can round up to the length itself.
-            const auto d = Float4::maxOf (minimum, s * swing + nominal[half]);
-            auto pos = Float4::broadcast (static_cast<float> (halfWrite[static_cast<size_t> (half)])) - d;
-            pos = pos + keepWhere (Float4::lessThan (pos, zero), length);
-            pos = pos - keepWhere (Float4::atLeast (pos, length), length);
-            pos = Float4::maxOf (pos, zero);
-            pos.truncate (slot);
-            const auto fraction = pos - Float4::fromInts (slot);
-
-            // Built straight from the loaded values: storing them to memory one by one and
-            // reloading as a vector would stall on store forwarding.
-            const auto* l0 = lines + (4 * half + 0) * lineLength;
-            const auto* l1 = lines + (4 * half + 1) * lineLength;
-            const auto* l2 = lines + (4 * half + 2) * lineLength;
-            const auto* l3 = lines + (4 * half + 3) * lineLength;
-            const auto following = [this] (int k) { return k + 1 < lineLength ? k + 1 : 0; };
-            const auto a = Float4::set (l0[slot[0]], l1[slot[1]], l2[slot[2]], l3[slot[3]]);
-            const auto b = Float4::set (l0[following (slot[0])], l1[following (slot[1])], l2[following (slot[2])], l3[following (slot[3])]);
-            const auto tap = a + (b - a) * fraction;
-
-            const auto* w = diffuserWrite.data() + 4 * half;
-            const auto* o = diffuserOffsets.data() + 4 * half;
-            const auto heldV = Float4::set (diffusers[o[0] + w[0]], diffusers[o[1] + w[1]], diffusers[o[2] + w[2]],
-                                            diffusers[o[3] + w[3]]);
-
-            const auto advanced = phases[half] + step;
-            phases[half] = advanced - keepWhere (Float4::atLeast (advanced, one), one);
-
-            // In-loop allpass, then damping.
-            const auto v = tap - allpass * heldV;
-            const auto out = v * allpass + heldV;
-            damped[half] = damped[half] + (out - damped[half]) * damp;
-            damped[half].store (y + 4 * half);
-
-            v.store (stored);
-            for (int j = 0; j < 4; ++j)
-            {
-                const auto line = static_cast<size_t> (4 * half + j);
-                diffusers[diffuserOffsets[line] + diffuserWrite[line]] = stored[j];
-                const auto next = diffuserWrite[line] + 1;
-                diffuserWrite[line] = next >= diffuserLengths[line] ? 0 : next;
-            }
+            yHigh = readHalf (high, writeHigh, c);
+            yHigh.store (y + 4);
         }
 
         // Hadamard matrix, each output summed left to right over the lines.
         constexpr int size = Mode == 0 ? 4 : 8;
-        auto low = Float4::broadcast (y[0]);
-        auto high = low;
+        auto hLow = Float4::broadcast (y[0]);
+        auto hHigh = hLow;
         for (int j = 1; j < size; ++j)
         {
             const auto yj = Float4::broadcast (y[j]);
-            low = low + Float4::load (signColumns.low[static_cast<size_t> (j)].data()) * yj;
+            hLow = hLow + Float4::load (signColumns.low[static_cast<size_t> (j)].data()) * yj;
             if constexpr (Mode != 0)
-                high = high + Float4::load (signColumns.high[static_cast<size_t> (j)].data()) * yj;
+                hHigh = hHigh + Float4::load (signColumns.high[static_cast<size_t> (j)].data()) * yj;
         }
 
-        Float4 values[2];
         float wetL, wetR;
         if constexpr (Mode == 0)
         {
-            low = low * Float4::broadcast (0.5f);
+            hLow = hLow * Float4::broadcast (0.5f);
             const auto inputL = 0.8f * inL[n], inputR = 0.8f * inR[n];
-            values[0] = (gains[0] * low + Float4::set (inputL, inputL, inputR, inputR)) * Float4::broadcast (1.05f);
+            writeHalf (low, writeLow, (low.gain * hLow + Float4::set (inputL, inputL, inputR, inputR)) * Float4::broadcast (1.05f));
 
             wetL = (0.3f * y[1] + 0.4f * y[0]) * 0.15f + (y[0] - y[1]) * 0.6f;
             wetR = (0.3f * y[3] + 0.4f * y[2]) * 0.15f + (y[2] - y[3]) * 0.6f;
         }
         else
         {
+            alignas (16) float h[8];
             const auto scale = Float4::broadcast (0.35355338f);
-            low = low * scale;
-            high = high * scale;
-            low.store (h);
-            high.store (h + 4);
+            hLow = hLow * scale;
+            hHigh = hHigh * scale;
+            hLow.store (h);
+            hHigh.store (h + 4);
 
             float shA, shB;
             ShimmerVoice::processPair (voiceA, voiceB, (h[0] + h[1] + h[2] + h[3]) * 0.25f,
                                        (h[4] + h[5] + h[6] + h[7]) * 0.25f, shA, shB);
 
             const auto driveV = Float4::broadcast (drive);
-            values[0] = (gains[0] * low + Float4::broadcast (0.65f * inL[n]) + Float4::broadcast (inject * shA)) * driveV;
-            values[1] = (gains[1] * high + Float4::broadcast (0.65f * inR[n]) + Float4::broadcast (inject * shB)) * driveV;
+            writeHalf (low, writeLow,
+                       (low.gain * hLow + Float4::broadcast (0.65f * inL[n]) + Float4::broadcast (inject * shA)) * driveV);
+            writeHalf (high, writeHigh,
+                       (high.gain * hHigh + Float4::broadcast (0.65f * inR[n]) + Float4::broadcast (inject * shB)) * driveV);
 
             wetL = 0.55f * (y[0] - y[1] + y[2] - y[3]);
             wetR = 0.55f * (y[4] - y[5] + y[6] - y[7]);
@@ -325,18 +392,6 @@ bool ReverbTank::run (const float* inL, const float* inR, float* outL, float* ou
                 wetL = wetL + shimmerOut * shA;
                 wetR = wetR + shimmerOut * shB;
             }
-        }
-
-        // Soft clip and write; a NaN is written as 0.
-        for (int half = 0; half < halves; ++half)
-        {
-            const auto t = fastTanh (values[half]);
-            Float4::keep (Float4::isNumber (t), t).store (written + 4 * half);
-
-            const auto index = halfWrite[static_cast<size_t> (half)];
-            for (int j = 0; j < 4; ++j)
-                lines[(4 * half + j) * lineLength + index] = written[4 * half + j];
-            halfWrite[static_cast<size_t> (half)] = index + 1 >= lineLength ? 0 : index + 1;
         }
 
         if (! std::isfinite (wetL))
@@ -353,10 +408,14 @@ bool ReverbTank::run (const float* inL, const float* inR, float* outL, float* ou
         outR[n] = wetR;
     }
 
-    for (int h = 0; h < halves; ++h)
+    low.phase.store (phase.data());
+    low.damped.store (dampState.data());
+    halfWrite[0] = writeLow;
+    if constexpr (Mode != 0)
     {
-        phases[h].store (phase.data() + 4 * h);
-        damped[h].store (dampState.data() + 4 * h);
+        high.phase.store (phase.data() + 4);
+        high.damped.store (dampState.data() + 4);
+        halfWrite[1] = writeHigh;
     }
 
     return nonFinite;

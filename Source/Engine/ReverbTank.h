@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Engine/Float4.h"
 #include "Engine/ShimmerVoice.h"
 #include "Engine/WorkingValues.h"
 
@@ -42,8 +43,8 @@ public:
     // Inspection.
     int getMode() const noexcept { return mode; }
     int getLineLength() const noexcept { return lineLength; }
-    const float* getLine (int line) const noexcept { return lineStore.data() + line * lineLength; }
-    float* getLine (int line) noexcept { return lineStore.data() + line * lineLength; }
+    std::vector<float> copyLine (int line) const;    // allocates: inspection only
+    void fillLine (int line, float value) noexcept;
     int getWriteIndex (int line) const noexcept { return halfWrite[static_cast<size_t> (line / 4)]; }
     float getPhase (int line) const noexcept { return phase[static_cast<size_t> (line)]; }
     float getDelayMs (int line) const noexcept { return delayMs[static_cast<size_t> (line)]; }
@@ -58,18 +59,26 @@ public:
 private:
     using Lanes = std::array<float, numLines>;
 
+    struct Half;
+    struct Constants;
+
     template <int Mode>
     bool run (const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept;
+    inline Float4 readHalf (Half& half, int writeIndex, const Constants& c) noexcept;
+    inline void writeHalf (Half& half, int& writeIndex, Float4 values) noexcept;
 
-    // Lines, one after another in one buffer, `lineLength` samples each. Lines 0 to 3 always
-    // advance together, and so do lines 4 to 7, so each half has one write index.
+    // Floats per half: four interleaved lines plus one guard sample that mirrors sample 0.
+    size_t halfStride() const noexcept { return 4 * (static_cast<size_t> (lineLength) + 1); }
+
+    // Lines 0 to 3 always advance together, and so do lines 4 to 7, so each half has one write
+    // index and its four lines are interleaved: a sample period writes one vector per half.
     std::vector<float> lineStore;
     int lineLength = 0;
     std::array<int, 2> halfWrite {};
 
     // In-loop allpasses, one after another in one buffer.
     std::vector<float> diffuserStore;
-    std::array<int, numLines> diffuserWrite {};
+    std::array<std::int32_t, numLines> diffuserWrite {};
 
     // Sine table as (value, step to the next entry) pairs, so one read gives both.
     std::vector<float> sineTable;
