@@ -1,6 +1,7 @@
 // The tank: its invariants, its mode behaviour, and the fast engine against the literal form.
 #include "LiteralTank.h"
 
+#include "Engine/FastTanh.h"
 #include "Engine/ReverbTank.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -298,3 +299,19 @@ INSTANTIATE_TEST_SUITE_P (Engine, TankAgainstLiteralForm,
                           testing::Values (OracleCase { 0, 0.0f }, OracleCase { 0, 100.0f }, OracleCase { 1, 0.0f },
                                            OracleCase { 1, 100.0f }, OracleCase { 2, 0.0f }, OracleCase { 2, 100.0f }),
                           oracleCaseName);
+
+TEST (FastTanh, FollowsTanhAndStaysInsideTheOpenUnitInterval)
+{
+    for (auto x = -20.0f; x <= 20.0f; x += 0.001953125f)
+    {
+        float lanes[4];
+        fastTanh (Float4::set (x, -x, 0.5f * x, 1.0e3f * x)).store (lanes);
+        for (const auto& [input, output] : { std::pair { x, lanes[0] }, std::pair { -x, lanes[1] },
+                                            std::pair { 0.5f * x, lanes[2] }, std::pair { 1.0e3f * x, lanes[3] } })
+        {
+            ASSERT_NEAR (output, std::tanh (input), 5.0e-7f) << input;
+            ASSERT_TRUE (output > -1.0f && output < 1.0f) << input;
+        }
+        ASSERT_NEAR (fastTanh (x), std::tanh (x), 5.0e-7f) << x;
+    }
+}

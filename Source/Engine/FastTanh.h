@@ -36,12 +36,13 @@ inline float fastTanh (float a) noexcept
     return absA < 0.0004f ? a : r;
 }
 
-// The same function on four lanes at once, with the same operations in the same order, so each
-// lane equals the scalar result; a NaN lane stays NaN.
+// Four lanes at once, for lanes that hold numbers (a NaN lane gives an unspecified number; the
+// caller tests for NaN). Without the scalar version's special case for |a| < 0.0004: there the
+// rational function is within 2 ulp of a, so its result is as good.
 inline Float4 fastTanh (Float4 a) noexcept
 {
     const auto clamp = Float4::broadcast (7.90531110763549805f);
-    const auto x = Float4::maxOf (Float4::minOf (a, clamp), Float4::broadcast (0.0f) - clamp);
+    const auto x = Float4::maxOf (Float4::minOf (a, clamp), Float4::broadcast (-7.90531110763549805f));
     const auto x2 = x * x;
 
     auto p = Float4::broadcast (-2.76076847742355e-16f);
@@ -58,11 +59,6 @@ inline Float4 fastTanh (Float4 a) noexcept
     q = q * x2 + Float4::broadcast (2.26843463243900e-03f);
     q = q * x2 + Float4::broadcast (4.89352518554385e-03f);
 
-    const auto belowOne = Float4::broadcast (0.99999994f);
-    auto r = Float4::minOf (p / q, belowOne);
-    r = Float4::maxOf (r, Float4::broadcast (0.0f) - belowOne);
-
-    const auto absA = Float4::select (Float4::lessThan (a, Float4::broadcast (0.0f)), Float4::broadcast (0.0f) - a, a);
-    const auto small = Float4::lessThan (absA, Float4::broadcast (0.0004f));
-    return Float4::select (Float4::isNumber (a), Float4::select (small, a, r), a);
+    const auto r = Float4::minOf (p / q, Float4::broadcast (0.99999994f));
+    return Float4::maxOf (r, Float4::broadcast (-0.99999994f));
 }

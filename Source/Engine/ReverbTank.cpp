@@ -288,8 +288,7 @@ NIMBARA_ALWAYS_INLINE Float4 ReverbTank::readHalf (Half& half, int writeIndex, c
 // Soft-clips four values and writes them into the half's lines; a NaN is written as 0.
 NIMBARA_ALWAYS_INLINE void ReverbTank::writeHalf (Half& half, int& writeIndex, Float4 values) noexcept
 {
-    const auto t = fastTanh (values);
-    const auto clipped = Float4::keep (Float4::isNumber (t), t);
+    const auto clipped = Float4::keep (Float4::isNumber (values), fastTanh (values));
     clipped.store (half.lines + 4 * writeIndex);
     if (writeIndex == 0)
         clipped.store (half.lines + 4 * lineLength);
