@@ -176,21 +176,30 @@ bool ReverbTank::process (const float* inL, const float* inR, float* outL, float
 namespace
 {
 // Sign columns of the Hadamard matrices as lane vectors: entry k of column j is sign (k, j), for
-// outputs 0 to 3 (low) and 4 to 7 (high).
+// outputs 0 to 3.
 struct SignColumns
 {
-    std::array<std::array<float, 4>, 8> low {}, high {};
+    std::array<std::array<float, 4>, 8> low {};
 
     constexpr SignColumns()
     {
         for (int j = 0; j < 8; ++j)
             for (int k = 0; k < 4; ++k)
-            {
                 low[static_cast<size_t> (j)][static_cast<size_t> (k)] = hadamardSign (k, j);
-                high[static_cast<size_t> (j)][static_cast<size_t> (k)] = hadamardSign (k + 4, j);
-            }
     }
 };
+
+// Outputs 4 to 7 mirror outputs 0 to 3: the same signs for lines 0 to 3, the opposite for 4 to 7.
+constexpr bool highOutputsMirrorLowOutputs()
+{
+    for (int k = 0; k < 4; ++k)
+        for (int j = 0; j < 8; ++j)
+            if (hadamardSign (k + 4, j) != (j < 4 ? 1.0f : -1.0f) * hadamardSign (k, j))
+                return false;
+    return true;
+}
+
+static_assert (highOutputsMirrorLowOutputs());
 
 constexpr SignColumns signColumns;
 } // namespace
@@ -343,16 +352,23 @@ bool ReverbTank::run (const float* inL, const float* inR, float* outL, float* ou
             yHigh.store (y + 4);
         }
 
-        // Hadamard matrix, each output summed left to right over the lines.
-        constexpr int size = Mode == 0 ? 4 : 8;
+        // Hadamard matrix, each output summed left to right over the lines. Outputs k and k + 4
+        // share their signs for lines 0 to 3 and have opposite signs for lines 4 to 7, so the
+        // first partial sums serve both halves, and later terms are added to one and subtracted
+        // from the other (the same as adding the negated term).
         auto hLow = Float4::broadcast (y[0]);
+        for (int j = 1; j < 4; ++j)
+            hLow = hLow + Float4::load (signColumns.low[static_cast<size_t> (j)].data()) * Float4::broadcast (y[j]);
+
         auto hHigh = hLow;
-        for (int j = 1; j < size; ++j)
+        if constexpr (Mode != 0)
         {
-            const auto yj = Float4::broadcast (y[j]);
-            hLow = hLow + Float4::load (signColumns.low[static_cast<size_t> (j)].data()) * yj;
-            if constexpr (Mode != 0)
-                hHigh = hHigh + Float4::load (signColumns.high[static_cast<size_t> (j)].data()) * yj;
+            for (int j = 4; j < 8; ++j)
+            {
+                const auto term = Float4::load (signColumns.low[static_cast<size_t> (j)].data()) * Float4::broadcast (y[j]);
+                hLow = hLow + term;
+                hHigh = hHigh - term;
+            }
         }
 
         float wetL, wetR;
