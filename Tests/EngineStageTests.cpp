@@ -261,3 +261,33 @@ constexpr auto notANumber = std::numeric_limits<float>::quiet_NaN();
 INSTANTIATE_TEST_SUITE_P (Engine, ToneFiltersNonFinite,
                           testing::Values (NonFiniteCase { notANumber, 0.1f }, NonFiniteCase { 0.1f, -infinity },
                                            NonFiniteCase { infinity, notANumber }));
+
+TEST (ToneFilters, RunEqualsSampleBySampleThroughNonFiniteInput)
+{
+    ToneFilters run, single;
+    for (auto* f : { &run, &single })
+    {
+        f->prepare (44100.0);
+        f->update (0, 300.0f, 9000.0f, 130.0f);
+    }
+
+    std::vector<float> left (600), right (600);
+    for (size_t n = 0; n < left.size(); ++n)
+    {
+        left[n] = std::sin (0.01f * static_cast<float> (n));
+        right[n] = std::cos (0.023f * static_cast<float> (n));
+    }
+    left[100] = notANumber;
+    right[300] = -infinity;
+    left[301] = infinity;
+
+    auto expectedL = left, expectedR = right;
+    bool expectedFlag = false;
+    for (size_t n = 0; n < left.size(); ++n)
+        expectedFlag |= single.process (expectedL[n], expectedR[n], expectedL[n], expectedR[n]);
+
+    EXPECT_EQ (run.process (left.data(), right.data(), static_cast<int> (left.size())), expectedFlag);
+    EXPECT_TRUE (expectedFlag);
+    EXPECT_EQ (left, expectedL);
+    EXPECT_EQ (right, expectedR);
+}

@@ -46,6 +46,9 @@ struct Float4
         return { _mm_or_ps (_mm_and_ps (mask.v, a.v), _mm_andnot_ps (mask.v, b.v)) };
     }
 
+    // True when every lane of the mask is set.
+    static bool all (Float4 mask) noexcept { return _mm_movemask_ps (mask.v) == 0xf; }
+
     // Truncation toward zero to integers, and the integers back to floats.
     void truncate (std::int32_t* out) const noexcept { _mm_storeu_si128 (reinterpret_cast<__m128i*> (out), _mm_cvttps_epi32 (v)); }
     static Float4 fromInts (const std::int32_t* in) noexcept
@@ -97,6 +100,11 @@ struct Float4
         for (int i = 0; i < 4; ++i)
             r.v[i] = isSet (mask.v[i]) ? a.v[i] : b.v[i];
         return r;
+    }
+
+    static bool all (Float4 mask) noexcept
+    {
+        return isSet (mask.v[0]) && isSet (mask.v[1]) && isSet (mask.v[2]) && isSet (mask.v[3]);
     }
 
     void truncate (std::int32_t* out) const noexcept

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Engine/Float4.h"
+
 #include <cmath>
 
 // The last stage of the wet path: a Butterworth high-pass ("Low Cut") and low-pass ("High Cut")
@@ -49,12 +51,50 @@ public:
         return nonFinite;
     }
 
-    // A run of samples in place, the same as sample by sample.
+    // A run of samples in place, the same as sample by sample: left and right share one vector
+    // (lanes 0 and 1), and a sample in which anything is not finite takes the step-by-step path.
     bool process (float* left, float* right, int numSamples) noexcept
     {
+        const auto hp = Section::from (highPassLeft, highPassRight);
+        const auto lp = Section::from (lowPassLeft, lowPassRight);
+        auto hs1 = Float4::set (highPassLeft.s1, highPassRight.s1, 0.0f, 0.0f);
+        auto hs2 = Float4::set (highPassLeft.s2, highPassRight.s2, 0.0f, 0.0f);
+        auto ls1 = Float4::set (lowPassLeft.s1, lowPassRight.s1, 0.0f, 0.0f);
+        auto ls2 = Float4::set (lowPassLeft.s2, lowPassRight.s2, 0.0f, 0.0f);
         bool nonFinite = false;
+
         for (int n = 0; n < numSamples; ++n)
-            nonFinite |= process (left[n], right[n], left[n], right[n]);
+        {
+            const auto x = Float4::set (left[n], right[n], 0.0f, 0.0f);
+            const auto h = hp.b0 * x + hs1;
+            const auto l = lp.b0 * h + ls1;
+
+            // x − x is 0 exactly when x is finite.
+            if (! Float4::all (Float4::isNumber (x - x)) || ! Float4::all (Float4::isNumber (l - l)))
+            {
+                store (hs1, hs2, ls1, ls2);
+                nonFinite |= process (left[n], right[n], left[n], right[n]);
+                hs1 = Float4::set (highPassLeft.s1, highPassRight.s1, 0.0f, 0.0f);
+                hs2 = Float4::set (highPassLeft.s2, highPassRight.s2, 0.0f, 0.0f);
+                ls1 = Float4::set (lowPassLeft.s1, lowPassRight.s1, 0.0f, 0.0f);
+                ls2 = Float4::set (lowPassLeft.s2, lowPassRight.s2, 0.0f, 0.0f);
+                continue;
+            }
+
+            hs1 = hp.b1 * x - hp.a1 * h + hs2;
+            hs2 = hp.b2 * x - hp.a2 * h;
+            ls1 = lp.b1 * h - lp.a1 * l + ls2;
+            ls2 = lp.b2 * h - lp.a2 * l;
+
+            alignas (16) float lanes[4];
+            l.store (lanes);
+            const auto mid = (lanes[0] + lanes[1]) * 0.5f;
+            const auto side = (lanes[0] - lanes[1]) * 0.5f * width;
+            left[n] = mid + side;
+            right[n] = mid - side;
+        }
+
+        store (hs1, hs2, ls1, ls2);
         return nonFinite;
     }
 
@@ -84,6 +124,36 @@ private:
 
         void reset() noexcept { s1 = s2 = 0.0f; }
     };
+
+    // One coefficient set on the left and right lanes.
+    struct Section
+    {
+        Float4 b0, b1, b2, a1, a2;
+
+        static Section from (const Biquad& l, const Biquad& r) noexcept
+        {
+            return { Float4::set (l.c.b0, r.c.b0, 0.0f, 0.0f), Float4::set (l.c.b1, r.c.b1, 0.0f, 0.0f),
+                     Float4::set (l.c.b2, r.c.b2, 0.0f, 0.0f), Float4::set (l.c.a1, r.c.a1, 0.0f, 0.0f),
+                     Float4::set (l.c.a2, r.c.a2, 0.0f, 0.0f) };
+        }
+    };
+
+    void store (Float4 hs1, Float4 hs2, Float4 ls1, Float4 ls2) noexcept
+    {
+        alignas (16) float a[4], b[4], c[4], d[4];
+        hs1.store (a);
+        hs2.store (b);
+        ls1.store (c);
+        ls2.store (d);
+        highPassLeft.s1 = a[0];
+        highPassRight.s1 = a[1];
+        highPassLeft.s2 = b[0];
+        highPassRight.s2 = b[1];
+        lowPassLeft.s1 = c[0];
+        lowPassRight.s1 = c[1];
+        lowPassLeft.s2 = d[0];
+        lowPassRight.s2 = d[1];
+    }
 
     static float guardInput (float x, bool& nonFinite) noexcept
     {
