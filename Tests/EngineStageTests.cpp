@@ -111,6 +111,28 @@ TEST (ShimmerVoice, ClearKeepsThePhases)
     EXPECT_EQ (voice.process (0.0f), 0.0f);
 }
 
+TEST (ShimmerVoice, PairRunsExactlyAsTwoSeparateVoices)
+{
+    ShimmerVoice pairA, pairB, aloneA, aloneB;
+    for (auto* v : { &pairA, &pairB, &aloneA, &aloneB })
+        v->prepare (48000.0);
+
+    for (int n = 0; n < 10000; ++n)
+    {
+        // Clearing one voice alone leaves the pair in step (phases and write position agree).
+        if (n == 5000)
+        {
+            pairA.clear();
+            aloneA.clear();
+        }
+        const auto xa = std::sin (0.001f * static_cast<float> (n)), xb = std::cos (0.0037f * static_cast<float> (n));
+        float ya, yb;
+        ShimmerVoice::processPair (pairA, pairB, xa, xb, ya, yb);
+        ASSERT_EQ (ya, aloneA.process (xa)) << n;
+        ASSERT_EQ (yb, aloneB.process (xb)) << n;
+    }
+}
+
 //==============================================================================
 struct CornerCase
 {

@@ -46,8 +46,7 @@ public:
     // once for both. Voices out of step are run one by one.
     static void processPair (ShimmerVoice& a, ShimmerVoice& b, float xa, float xb, float& ya, float& yb) noexcept
     {
-        if (a.buffer.empty() || a.buffer.size() != b.buffer.size() || a.buffer.getWriteIndex() != b.buffer.getWriteIndex()
-            || a.phaseA != b.phaseA || a.phaseB != b.phaseB || a.windowSize != b.windowSize)
+        if (! inStep (a, b))
         {
             ya = a.process (xa);
             yb = b.process (xb);
@@ -55,22 +54,21 @@ public:
         }
 
         const auto index = a.buffer.getWriteIndex();
-        a.buffer.data()[index] = xa;
-        b.buffer.data()[index] = xb;
+        auto* dataA = a.buffer.data();
+        auto* dataB = b.buffer.data();
+        dataA[index] = xa;
+        dataB[index] = xb;
 
         const auto wA = a.weight (a.phaseA);
         const auto wB = a.weight (a.phaseB);
-        const auto readA = Read (a.buffer.size(), static_cast<float> (index) - a.windowSize * a.phaseA);
-        const auto readB = Read (a.buffer.size(), static_cast<float> (index) - a.windowSize * a.phaseB);
+        const Read readA (a.buffer.size(), static_cast<float> (index) - a.windowSize * a.phaseA);
+        const Read readB (a.buffer.size(), static_cast<float> (index) - a.windowSize * a.phaseB);
         const auto sum = wA + wB + 0.000001f;
-        const auto outA = (readA (a.buffer.data()) * wA + readB (a.buffer.data()) * wB) / sum;
-        const auto outB = (readA (b.buffer.data()) * wA + readB (b.buffer.data()) * wB) / sum;
+        const auto outA = (readA (dataA) * wA + readB (dataA) * wB) / sum;
+        const auto outB = (readA (dataB) * wA + readB (dataB) * wB) / sum;
 
-        for (auto* voice : { &a, &b })
-        {
-            voice->phaseA = wrap (voice->phaseA + voice->phaseStep);
-            voice->phaseB = wrap (voice->phaseB + voice->phaseStep);
-        }
+        a.phaseA = b.phaseA = wrap (a.phaseA + a.phaseStep);
+        a.phaseB = b.phaseB = wrap (a.phaseB + a.phaseStep);
         a.buffer.push (xa);
         b.buffer.push (xb);
 
@@ -88,6 +86,13 @@ public:
     size_t memoryBytes() const noexcept { return static_cast<size_t> (buffer.size()) * sizeof (float); }
 
 private:
+    static bool inStep (const ShimmerVoice& a, const ShimmerVoice& b) noexcept
+    {
+        return ! a.buffer.empty() && a.buffer.size() == b.buffer.size()
+               && a.buffer.getWriteIndex() == b.buffer.getWriteIndex() && a.phaseA == b.phaseA
+               && a.phaseB == b.phaseB && a.windowSize == b.windowSize && a.phaseStep == b.phaseStep;
+    }
+
     float weight (float phase) const noexcept
     {
         const auto p = phase * static_cast<float> (windowLength - 1);
