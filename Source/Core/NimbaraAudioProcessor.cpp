@@ -1,6 +1,7 @@
 #include "Core/NimbaraAudioProcessor.h"
 
 #include "Core/ParameterIds.h"
+#include "Engine/Float4.h"
 
 #include <cmath>
 #include <memory>
@@ -39,6 +40,61 @@ void publishLevel (std::atomic<float>& level, float peak, float keep, float take
 float finiteOrZero (float x) noexcept
 {
     return std::isfinite (x) ? x : 0.0f;
+}
+
+Float4 absOf (Float4 x) noexcept
+{
+    return Float4::maxOf (x, Float4::broadcast (0.0f) - x);
+}
+
+float largestLane (Float4 x) noexcept
+{
+    alignas (16) float lanes[4];
+    x.store (lanes);
+    return juce::jmax (lanes[0], lanes[1], lanes[2], lanes[3]);
+}
+
+// dry = gain × input (non-finite input read as 0) for `count` samples, a multiple of 4; the dry
+// signal also seeds the wet path. Returns the running input peak.
+float scaleInput (const float* inL, const float* inR, float* dryL, float* dryR, float* wetL, float* wetR, int count,
+                  float gain, float peak) noexcept
+{
+    const auto g = Float4::broadcast (gain);
+    auto peaks = Float4::broadcast (peak);
+    for (int n = 0; n < count; n += 4)
+    {
+        const auto l = Float4::load (inL + n), r = Float4::load (inR + n);
+        // x − x is 0 exactly when x is finite.
+        const auto dl = g * Float4::keep (Float4::isNumber (l - l), l);
+        const auto dr = g * Float4::keep (Float4::isNumber (r - r), r);
+        dl.store (dryL + n);
+        dl.store (wetL + n);
+        dr.store (dryR + n);
+        dr.store (wetR + n);
+        peaks = Float4::maxOf (peaks, Float4::maxOf (absOf (dl), absOf (dr)));
+    }
+    return largestLane (peaks);
+}
+
+// out = ((1 − wetGain) × dry + wetGain × wet) × outGain for `count` samples, a multiple of 4.
+void mixOutput (float* outL, float* outR, const float* dryL, const float* dryR, const float* wetL, const float* wetR,
+                int count, float wetGain, float outGain, float& outputPeak, float& wetPeak) noexcept
+{
+    const auto keep = Float4::broadcast (1.0f - wetGain), take = Float4::broadcast (wetGain);
+    const auto g = Float4::broadcast (outGain);
+    auto outPeaks = Float4::broadcast (outputPeak), wetPeaks = Float4::broadcast (wetPeak);
+    for (int n = 0; n < count; n += 4)
+    {
+        const auto wl = Float4::load (wetL + n), wr = Float4::load (wetR + n);
+        const auto l = (keep * Float4::load (dryL + n) + take * wl) * g;
+        const auto r = (keep * Float4::load (dryR + n) + take * wr) * g;
+        l.store (outL + n);
+        r.store (outR + n);
+        outPeaks = Float4::maxOf (outPeaks, Float4::maxOf (absOf (l), absOf (r)));
+        wetPeaks = Float4::maxOf (wetPeaks, Float4::maxOf (absOf (wl), absOf (wr)));
+    }
+    outputPeak = largestLane (outPeaks);
+    wetPeak = largestLane (wetPeaks);
 }
 } // namespace
 
@@ -211,7 +267,17 @@ void NimbaraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         auto* chunkLeft = left + start;
         auto* chunkRight = right + start;
 
-        for (int n = 0; n < count; ++n)
+        // Steady gains (no ramp running) stay constant through the chunk, so those samples run
+        // four at a time with the same arithmetic.
+        int first = 0;
+        if (! inputGain.isSmoothing())
+        {
+            first = count - count % 4;
+            inputPeak = scaleInput (chunkLeft, chunkRight, dryLeft.data(), dryRight.data(), wetLeft.data(),
+                                    wetRight.data(), first, inputGain.getTargetValue(), inputPeak);
+        }
+
+        for (int n = first; n < count; ++n)
         {
             // Upstream NaN or infinity would otherwise sit in the predelay and diffusers for good.
             const auto gIn = inputGain.getNextValue();
@@ -224,7 +290,17 @@ void NimbaraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
         processWet (count, markReset);
 
-        for (int n = 0; n < count; ++n)
+        first = 0;
+        if (! wetMix.isSmoothing() && ! outputGain.isSmoothing())
+        {
+            const auto m = wetMix.getTargetValue();
+            const auto wetGain = (dryOnly || m < 0.0f) ? 0.0f : juce::jmin (m, 1.0f);
+            first = count - count % 4;
+            mixOutput (chunkLeft, chunkRight, dryLeft.data(), dryRight.data(), wetLeft.data(), wetRight.data(), first,
+                       wetGain, outputGain.getTargetValue(), outputPeak, wetPeak);
+        }
+
+        for (int n = first; n < count; ++n)
         {
             const auto dryL = dryLeft[static_cast<size_t> (n)], dryR = dryRight[static_cast<size_t> (n)];
             const auto wetL = wetLeft[static_cast<size_t> (n)], wetR = wetRight[static_cast<size_t> (n)];
