@@ -218,7 +218,7 @@ struct ReverbTank::Half
     float* lines;              // interleaved: sample t of line 4h + j at lines[4t + j]
     const std::int32_t* diffuserOffset;
     std::int32_t* diffuserWrite;
-    const int* diffuserLength;
+    const std::int32_t* diffuserLength;
 };
 
 struct ReverbTank::Constants
@@ -285,11 +285,16 @@ NIMBARA_ALWAYS_INLINE Float4 ReverbTank::readHalf (Half& half, int writeIndex, c
     alignas (16) float stored[4];
     v.store (stored);
     for (int j = 0; j < 4; ++j)
-    {
         c.diffusers[o[j] + w[j]] = stored[j];
-        const auto next = w[j] + 1;
-        w[j] = next >= half.diffuserLength[j] ? 0 : next;
-    }
+
+#if NIMBARA_SSE2
+    const auto next = _mm_add_epi32 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (w)), _mm_set1_epi32 (1));
+    const auto lengths = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (half.diffuserLength));
+    _mm_storeu_si128 (reinterpret_cast<__m128i*> (w), _mm_and_si128 (next, _mm_cmplt_epi32 (next, lengths)));
+#else
+    for (int j = 0; j < 4; ++j)
+        w[j] = w[j] + 1 >= half.diffuserLength[j] ? 0 : w[j] + 1;
+#endif
 
     return half.damped;
 }

@@ -5,6 +5,7 @@
 #include "Engine/WorkingValues.h"
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 // The recirculating feedback delay network: eight modulated, allpass-diffused, damped lines mixed
@@ -20,7 +21,7 @@ class ReverbTank
 public:
     static constexpr int numLines = 8;
     static constexpr int sineTableSize = 4096;
-    static constexpr std::array<int, numLines> diffuserLengths { 223, 281, 353, 401, 467, 521, 607, 683 };
+    static constexpr std::array<std::int32_t, numLines> diffuserLengths { 223, 281, 353, 401, 467, 521, 607, 683 };
     static constexpr std::array<float, numLines> roomDelaysMs { 17.3f, 23.1f, 29.3f, 37.7f, 43.9f, 53.3f, 61.9f, 71.3f };
     static constexpr std::array<float, numLines> hallDelaysMs { 37.3f, 47.9f, 61.3f, 79.7f, 97.1f, 113.3f, 131.9f, 151.1f };
 
