@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+#if (defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)) && ! defined(NIMBARA_NO_SIMD)
     #include <emmintrin.h>
     #define NIMBARA_SSE2 1
 #else
@@ -48,6 +48,10 @@ struct Float4
 
     // True when every lane of the mask is set.
     static bool all (Float4 mask) noexcept { return _mm_movemask_ps (mask.v) == 0xf; }
+
+    // Lane I copied to all four lanes.
+    template <int I>
+    static Float4 spread (Float4 a) noexcept { return { _mm_shuffle_ps (a.v, a.v, _MM_SHUFFLE (I, I, I, I)) }; }
 
     // Truncation toward zero to integers, and the integers back to floats.
     void truncate (std::int32_t* out) const noexcept { _mm_storeu_si128 (reinterpret_cast<__m128i*> (out), _mm_cvttps_epi32 (v)); }
@@ -101,6 +105,9 @@ struct Float4
             r.v[i] = isSet (mask.v[i]) ? a.v[i] : b.v[i];
         return r;
     }
+
+    template <int I>
+    static Float4 spread (Float4 a) noexcept { return broadcast (a.v[I]); }
 
     static bool all (Float4 mask) noexcept
     {

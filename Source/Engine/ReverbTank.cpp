@@ -361,16 +361,19 @@ bool ReverbTank::run (const float* inL, const float* inR, float* outL, float* ou
         // share their signs for lines 0 to 3 and have opposite signs for lines 4 to 7, so the
         // first partial sums serve both halves, and later terms are added to one and subtracted
         // from the other (the same as adding the negated term).
-        auto hLow = Float4::broadcast (y[0]);
-        for (int j = 1; j < 4; ++j)
-            hLow = hLow + Float4::load (signColumns.low[static_cast<size_t> (j)].data()) * Float4::broadcast (y[j]);
+        const auto sign = [] (int j) { return Float4::load (signColumns.low[static_cast<size_t> (j)].data()); };
+        auto hLow = Float4::spread<0> (yLow);
+        hLow = hLow + sign (1) * Float4::spread<1> (yLow);
+        hLow = hLow + sign (2) * Float4::spread<2> (yLow);
+        hLow = hLow + sign (3) * Float4::spread<3> (yLow);
 
         auto hHigh = hLow;
         if constexpr (Mode != 0)
         {
-            for (int j = 4; j < 8; ++j)
+            const Float4 terms[] { sign (4) * Float4::spread<0> (yHigh), sign (5) * Float4::spread<1> (yHigh),
+                                   sign (6) * Float4::spread<2> (yHigh), sign (7) * Float4::spread<3> (yHigh) };
+            for (const auto term : terms)
             {
-                const auto term = Float4::load (signColumns.low[static_cast<size_t> (j)].data()) * Float4::broadcast (y[j]);
                 hLow = hLow + term;
                 hHigh = hHigh - term;
             }

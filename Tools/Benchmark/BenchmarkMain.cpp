@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -158,8 +159,14 @@ public:
         ConsoleReporter::ReportRuns (runs);
         for (const auto& run : runs)
             if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                nanosPerSample[run.benchmark_name()] = run.cpu_accumulated_time * 1.0e9
-                                                       / static_cast<double> (run.iterations) / blockSize;
+            {
+                // With --benchmark_repetitions the fastest repetition counts: on a shared machine
+                // the slower ones measure the neighbours.
+                const auto ns = run.cpu_accumulated_time * 1.0e9 / static_cast<double> (run.iterations) / blockSize;
+                const auto [entry, added] = nanosPerSample.emplace (run.benchmark_name(), ns);
+                if (! added)
+                    entry->second = std::min (entry->second, ns);
+            }
     }
 
     std::map<std::string, double> nanosPerSample;
@@ -193,7 +200,7 @@ void printSummary (const std::map<std::string, double>& nanos)
         return;
 
     const auto realTimeNanos = 1.0e9 / sampleRate;
-    std::printf ("\nPer stereo sample at 48 kHz, 512-sample blocks (CPU time; reference: juce::dsp::Reverb, default parameters)\n");
+    std::printf ("\nPer stereo sample at 48 kHz, 512-sample blocks (CPU time, fastest repetition; reference: juce::dsp::Reverb, default parameters)\n");
     std::printf ("%-26s %12s %14s %12s\n", "case", "ns/sample", "x real time", "x reference");
 
     auto row = [&] (const std::string& name, double ns) {
