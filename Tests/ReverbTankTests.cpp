@@ -268,10 +268,13 @@ TEST_P (TankAgainstLiteralForm, StaysWithin1e5OfPeak)
     const auto blockSize = 512;
     for (int block = 0; block < static_cast<int> (3 * sampleRate) / blockSize; ++block)
     {
-        // Parameters move at block starts, as in the processor: decay and depth sweep.
+        // Parameters move at block starts, as in the processor: decay, depth and size sweep, down
+        // to read delays held at the minimum.
         auto values = tankValues (c.mode, c.epicEngine);
         values.decaySec = 2.0f + 0.05f * static_cast<float> (block % 100);
         values.modDepth = static_cast<float> (block % 101);
+        values.size = 10.0f + 10.0f * static_cast<float> ((block / 20) % 15);
+        values.diffusion = static_cast<float> ((block * 7) % 101);
         fast.update (values);
         literal.update (values);
 
