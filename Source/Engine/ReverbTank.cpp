@@ -17,10 +17,11 @@ constexpr int diffuserOffset (int line) noexcept
     return offset;
 }
 
-constexpr std::array<std::int32_t, ReverbTank::numLines> diffuserOffsets { diffuserOffset (0), diffuserOffset (1),
-                                                                  diffuserOffset (2), diffuserOffset (3),
-                                                                  diffuserOffset (4), diffuserOffset (5),
-                                                                  diffuserOffset (6), diffuserOffset (7) };
+// Where each line's in-loop allpass starts in the shared buffer.
+constexpr std::array<std::int32_t, ReverbTank::numLines> diffuserOffsets {
+    diffuserOffset (0), diffuserOffset (1), diffuserOffset (2), diffuserOffset (3),
+    diffuserOffset (4), diffuserOffset (5), diffuserOffset (6), diffuserOffset (7)
+};
 
 // Sign of the Sylvester Hadamard entry (k, j): minus where k AND j has an odd number of set bits.
 constexpr float hadamardSign (int k, int j) noexcept
@@ -30,7 +31,6 @@ constexpr float hadamardSign (int k, int j) noexcept
         parity ^= bits & 1;
     return parity != 0 ? -1.0f : 1.0f;
 }
-
 } // namespace
 
 //==============================================================================
