@@ -228,13 +228,13 @@ struct ReverbTank::Constants
     float* diffusers;
 };
 
-// Reads, diffuses and damps the four lines of one half for one sample period, and advances their
-// phases. Conditional steps are written as "add or subtract the masked constant", which leaves a
-// value as it is where the mask is clear.
-NIMBARA_ALWAYS_INLINE Float4 ReverbTank::readHalf (Half& half, int writeIndex, const Constants& c) noexcept
+// Where the four lines of one half are read in one sample period (element index into the
+// interleaved lines, and the fraction towards the next sample); advances their phases.
+// Conditional steps are written as "add or subtract the masked constant", which leaves a value
+// as it is where the mask is clear.
+NIMBARA_ALWAYS_INLINE void ReverbTank::planHalf (Half& half, int writeIndex, const Constants& c, std::int32_t* slot,
+                                                 float* fraction) noexcept
 {
-    alignas (16) std::int32_t slot[4];
-
     auto ph = half.phase + half.offset;
     ph = ph - Float4::keep (Float4::atLeast (ph, c.one), c.one);
     const auto p = ph * c.sineScale;
@@ -255,27 +255,31 @@ NIMBARA_ALWAYS_INLINE Float4 ReverbTank::readHalf (Half& half, int writeIndex, c
     pos = pos - Float4::keep (Float4::atLeast (pos, c.length), c.length);
     pos = Float4::maxOf (pos, c.zero);
     pos.truncate (slot);
-    const auto fraction = pos - Float4::fromInts (slot);
+    (pos - Float4::fromInts (slot)).store (fraction);
+    for (int j = 0; j < 4; ++j)
+        slot[j] = 4 * slot[j] + j;
 
+    const auto advanced = half.phase + c.step;
+    half.phase = advanced - Float4::keep (Float4::atLeast (advanced, c.one), c.one);
+}
+
+// Reads, diffuses and damps the four lines of one half for one sample period, at the places
+// planned for it.
+NIMBARA_ALWAYS_INLINE Float4 ReverbTank::readHalf (Half& half, const std::int32_t* slot, const float* fraction,
+                                                   const Constants& c) noexcept
+{
     // Built straight from the loaded values: storing them one by one and reloading them as a
     // vector would stall on store forwarding. The guard sample after the end of each line
     // mirrors its first sample, so the next slot never wraps.
     const auto* l = half.lines;
-    const auto* k0 = l + 4 * slot[0];
-    const auto* k1 = l + 4 * slot[1] + 1;
-    const auto* k2 = l + 4 * slot[2] + 2;
-    const auto* k3 = l + 4 * slot[3] + 3;
-    const auto a = Float4::set (k0[0], k1[0], k2[0], k3[0]);
-    const auto b = Float4::set (k0[4], k1[4], k2[4], k3[4]);
-    const auto tap = a + (b - a) * fraction;
+    const auto a = Float4::set (l[slot[0]], l[slot[1]], l[slot[2]], l[slot[3]]);
+    const auto b = Float4::set (l[slot[0] + 4], l[slot[1] + 4], l[slot[2] + 4], l[slot[3] + 4]);
+    const auto tap = a + (b - a) * Float4::load (fraction);
 
     const auto* o = half.diffuserOffset;
     auto* w = half.diffuserWrite;
     const auto held = Float4::set (c.diffusers[o[0] + w[0]], c.diffusers[o[1] + w[1]], c.diffusers[o[2] + w[2]],
                                    c.diffusers[o[3] + w[3]]);
-
-    const auto advanced = half.phase + c.step;
-    half.phase = advanced - Float4::keep (Float4::atLeast (advanced, c.one), c.one);
 
     // In-loop allpass, then damping.
     const auto v = tap - c.allpass * held;
@@ -339,21 +343,43 @@ bool ReverbTank::run (const float* inL, const float* inR, float* outL, float* ou
         return half;
     };
 
-    auto low = makeHalf (0);
-    auto high = makeHalf (Mode == 0 ? 0 : 1);
+    auto lowHalf = makeHalf (0);
+    auto highHalf = makeHalf (Mode == 0 ? 0 : 1);
     auto writeLow = halfWrite[0], writeHigh = halfWrite[1];
     bool nonFinite = false;
 
+    // Where the lines are read does not depend on the signal, so it is planned for a stretch of
+    // samples first; the loop that follows is shorter, and the processor overlaps more of it.
+    constexpr int stretch = 32;
+    alignas (16) std::int32_t slots[stretch][8];
+    alignas (16) float fractions[stretch][8];
+
     for (int n = 0; n < numSamples; ++n)
     {
+        const auto k = n % stretch;
+        if (k == 0)
+        {
+            auto low = writeLow, high = writeHigh;
+            for (int m = 0; m < std::min (stretch, numSamples - n); ++m)
+            {
+                planHalf (lowHalf, low, c, slots[m], fractions[m]);
+                low = low + 1 >= lineLength ? 0 : low + 1;
+                if constexpr (Mode != 0)
+                {
+                    planHalf (highHalf, high, c, slots[m] + 4, fractions[m] + 4);
+                    high = high + 1 >= lineLength ? 0 : high + 1;
+                }
+            }
+        }
+
         // Every read of the sample period happens before any write.
         alignas (16) float y[8];
-        const auto yLow = readHalf (low, writeLow, c);
+        const auto yLow = readHalf (lowHalf, slots[k], fractions[k], c);
         yLow.store (y);
         Float4 yHigh;
         if constexpr (Mode != 0)
         {
-            yHigh = readHalf (high, writeHigh, c);
+            yHigh = readHalf (highHalf, slots[k] + 4, fractions[k] + 4, c);
             yHigh.store (y + 4);
         }
 
@@ -384,7 +410,7 @@ bool ReverbTank::run (const float* inL, const float* inR, float* outL, float* ou
         {
             hLow = hLow * Float4::broadcast (0.5f);
             const auto inputL = 0.8f * inL[n], inputR = 0.8f * inR[n];
-            writeHalf (low, writeLow, (low.gain * hLow + Float4::set (inputL, inputL, inputR, inputR)) * Float4::broadcast (1.05f));
+            writeHalf (lowHalf, writeLow, (lowHalf.gain * hLow + Float4::set (inputL, inputL, inputR, inputR)) * Float4::broadcast (1.05f));
 
             wetL = (0.3f * y[1] + 0.4f * y[0]) * 0.15f + (y[0] - y[1]) * 0.6f;
             wetR = (0.3f * y[3] + 0.4f * y[2]) * 0.15f + (y[2] - y[3]) * 0.6f;
@@ -403,10 +429,10 @@ bool ReverbTank::run (const float* inL, const float* inR, float* outL, float* ou
                                        (h[4] + h[5] + h[6] + h[7]) * 0.25f, shA, shB);
 
             const auto driveV = Float4::broadcast (drive);
-            writeHalf (low, writeLow,
-                       (low.gain * hLow + Float4::broadcast (0.65f * inL[n]) + Float4::broadcast (inject * shA)) * driveV);
-            writeHalf (high, writeHigh,
-                       (high.gain * hHigh + Float4::broadcast (0.65f * inR[n]) + Float4::broadcast (inject * shB)) * driveV);
+            writeHalf (lowHalf, writeLow,
+                       (lowHalf.gain * hLow + Float4::broadcast (0.65f * inL[n]) + Float4::broadcast (inject * shA)) * driveV);
+            writeHalf (highHalf, writeHigh,
+                       (highHalf.gain * hHigh + Float4::broadcast (0.65f * inR[n]) + Float4::broadcast (inject * shB)) * driveV);
 
             wetL = 0.55f * (y[0] - y[1] + y[2] - y[3]);
             wetR = 0.55f * (y[4] - y[5] + y[6] - y[7]);
@@ -431,13 +457,13 @@ bool ReverbTank::run (const float* inL, const float* inR, float* outL, float* ou
         outR[n] = wetR;
     }
 
-    low.phase.store (phase.data());
-    low.damped.store (dampState.data());
+    lowHalf.phase.store (phase.data());
+    lowHalf.damped.store (dampState.data());
     halfWrite[0] = writeLow;
     if constexpr (Mode != 0)
     {
-        high.phase.store (phase.data() + 4);
-        high.damped.store (dampState.data() + 4);
+        highHalf.phase.store (phase.data() + 4);
+        highHalf.damped.store (dampState.data() + 4);
         halfWrite[1] = writeHigh;
     }
 

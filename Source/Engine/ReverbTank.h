@@ -65,7 +65,8 @@ private:
 
     template <int Mode>
     bool run (const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept;
-    inline Float4 readHalf (Half& half, int writeIndex, const Constants& c) noexcept;
+    inline void planHalf (Half& half, int writeIndex, const Constants& c, std::int32_t* slot, float* fraction) noexcept;
+    inline Float4 readHalf (Half& half, const std::int32_t* slot, const float* fraction, const Constants& c) noexcept;
     inline void writeHalf (Half& half, int& writeIndex, Float4 values) noexcept;
 
     // Floats per half: four interleaved lines plus one guard sample that mirrors sample 0.
