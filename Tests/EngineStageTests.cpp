@@ -113,23 +113,36 @@ TEST (ShimmerVoice, ClearKeepsThePhases)
 
 TEST (ShimmerVoice, PairRunsExactlyAsTwoSeparateVoices)
 {
-    ShimmerVoice pairA, pairB, aloneA, aloneB;
-    for (auto* v : { &pairA, &pairB, &aloneA, &aloneB })
+    ShimmerVoice pairA, pairB, plannedA, plannedB, aloneA, aloneB;
+    for (auto* v : { &pairA, &pairB, &plannedA, &plannedB, &aloneA, &aloneB })
         v->prepare (48000.0);
 
+    std::array<ShimmerVoice::Step, 37> steps;
+    int planned = 0;
     for (int n = 0; n < 10000; ++n)
     {
         // Clearing one voice alone leaves the pair in step (phases and write position agree).
         if (n == 5000)
+            for (auto* v : { &pairA, &plannedA, &aloneA })
+                v->clear();
+
+        if (n % static_cast<int> (steps.size()) == 0)
         {
-            pairA.clear();
-            aloneA.clear();
+            ASSERT_TRUE (ShimmerVoice::planPair (plannedA, plannedB, steps.data(), static_cast<int> (steps.size())));
+            planned = 0;
         }
+
         const auto xa = std::sin (0.001f * static_cast<float> (n)), xb = std::cos (0.0037f * static_cast<float> (n));
+        const auto expectedA = aloneA.process (xa), expectedB = aloneB.process (xb);
+
         float ya, yb;
         ShimmerVoice::processPair (pairA, pairB, xa, xb, ya, yb);
-        ASSERT_EQ (ya, aloneA.process (xa)) << n;
-        ASSERT_EQ (yb, aloneB.process (xb)) << n;
+        ASSERT_EQ (ya, expectedA) << n;
+        ASSERT_EQ (yb, expectedB) << n;
+
+        ShimmerVoice::runPair (plannedA, plannedB, steps[static_cast<size_t> (planned++)], xa, xb, ya, yb);
+        ASSERT_EQ (ya, expectedA) << n;
+        ASSERT_EQ (yb, expectedB) << n;
     }
 }
 

@@ -353,14 +353,20 @@ bool ReverbTank::run (const float* inL, const float* inR, float* outL, float* ou
     constexpr int stretch = 32;
     alignas (16) std::int32_t slots[stretch][8];
     alignas (16) float fractions[stretch][8];
+    ShimmerVoice::Step shimmerSteps[Mode == 0 ? 1 : stretch];
+    bool shimmerPlanned = false;
 
     for (int n = 0; n < numSamples; ++n)
     {
         const auto k = n % stretch;
         if (k == 0)
         {
+            const auto count = std::min (stretch, numSamples - n);
+            if constexpr (Mode != 0)
+                shimmerPlanned = ShimmerVoice::planPair (voiceA, voiceB, shimmerSteps, count);
+
             auto low = writeLow, high = writeHigh;
-            for (int m = 0; m < std::min (stretch, numSamples - n); ++m)
+            for (int m = 0; m < count; ++m)
             {
                 planHalf (lowHalf, low, c, slots[m], fractions[m]);
                 low = low + 1 >= lineLength ? 0 : low + 1;
@@ -425,8 +431,12 @@ bool ReverbTank::run (const float* inL, const float* inR, float* outL, float* ou
             hHigh.store (h + 4);
 
             float shA, shB;
-            ShimmerVoice::processPair (voiceA, voiceB, (h[0] + h[1] + h[2] + h[3]) * 0.25f,
-                                       (h[4] + h[5] + h[6] + h[7]) * 0.25f, shA, shB);
+            const auto shimmerInA = (h[0] + h[1] + h[2] + h[3]) * 0.25f;
+            const auto shimmerInB = (h[4] + h[5] + h[6] + h[7]) * 0.25f;
+            if (shimmerPlanned)
+                ShimmerVoice::runPair (voiceA, voiceB, shimmerSteps[k], shimmerInA, shimmerInB, shA, shB);
+            else
+                ShimmerVoice::processPair (voiceA, voiceB, shimmerInA, shimmerInB, shA, shB);
 
             const auto driveV = Float4::broadcast (drive);
             writeHalf (lowHalf, writeLow,
