@@ -161,11 +161,11 @@ TEST (ProcessorFrame, ResetRequestIsServedOnceAtTheNextBlock)
     h.process (tailL, tailR);
     EXPECT_EQ (*std::max_element (tailL.begin(), tailL.end()), 0.0f);
 
-    // ...and the request is consumed: the next impulse comes out 8820 samples later.
-    auto l2 = impulse (10240, 0), r2 = impulse (10240, 0);
+    // ...and the request is consumed: the next impulse's reverb starts after the 8820-sample predelay.
+    auto l2 = impulse (12288, 0), r2 = impulse (12288, 0);
     h.process (l2, r2);
     EXPECT_TRUE (std::all_of (l2.begin(), l2.begin() + 8820, [] (float x) { return x == 0.0f; }));
-    EXPECT_NE (l2[8820], 0.0f);
+    EXPECT_TRUE (std::any_of (l2.begin() + 8820, l2.end(), [] (float x) { return x != 0.0f; }));
 }
 
 TEST (ProcessorFrame, NonFiniteInputIsSilencedOnBothPaths)

@@ -2,6 +2,7 @@
 
 #include "Core/ParameterIds.h"
 #include "Core/ParameterState.h"
+#include "Engine/Float4.h"
 
 #include <cmath>
 #include <memory>
@@ -40,6 +41,61 @@ void publishLevel (std::atomic<float>& level, float peak, float keep, float take
 float finiteOrZero (float x) noexcept
 {
     return std::isfinite (x) ? x : 0.0f;
+}
+
+Float4 absOf (Float4 x) noexcept
+{
+    return Float4::maxOf (x, Float4::broadcast (0.0f) - x);
+}
+
+float largestLane (Float4 x) noexcept
+{
+    alignas (16) float lanes[4];
+    x.store (lanes);
+    return juce::jmax (lanes[0], lanes[1], lanes[2], lanes[3]);
+}
+
+// dry = gain × input (non-finite input read as 0) for `count` samples, a multiple of 4; the dry
+// signal also seeds the wet path. Returns the running input peak.
+float scaleInput (const float* inL, const float* inR, float* dryL, float* dryR, float* wetL, float* wetR, int count,
+                  float gain, float peak) noexcept
+{
+    const auto g = Float4::broadcast (gain);
+    auto peaks = Float4::broadcast (peak);
+    for (int n = 0; n < count; n += 4)
+    {
+        const auto l = Float4::load (inL + n), r = Float4::load (inR + n);
+        // x − x is 0 exactly when x is finite.
+        const auto dl = g * Float4::keep (Float4::isNumber (l - l), l);
+        const auto dr = g * Float4::keep (Float4::isNumber (r - r), r);
+        dl.store (dryL + n);
+        dl.store (wetL + n);
+        dr.store (dryR + n);
+        dr.store (wetR + n);
+        peaks = Float4::maxOf (peaks, Float4::maxOf (absOf (dl), absOf (dr)));
+    }
+    return largestLane (peaks);
+}
+
+// out = ((1 − wetGain) × dry + wetGain × wet) × outGain for `count` samples, a multiple of 4.
+void mixOutput (float* outL, float* outR, const float* dryL, const float* dryR, const float* wetL, const float* wetR,
+                int count, float wetGain, float outGain, float& outputPeak, float& wetPeak) noexcept
+{
+    const auto keep = Float4::broadcast (1.0f - wetGain), take = Float4::broadcast (wetGain);
+    const auto g = Float4::broadcast (outGain);
+    auto outPeaks = Float4::broadcast (outputPeak), wetPeaks = Float4::broadcast (wetPeak);
+    for (int n = 0; n < count; n += 4)
+    {
+        const auto wl = Float4::load (wetL + n), wr = Float4::load (wetR + n);
+        const auto l = (keep * Float4::load (dryL + n) + take * wl) * g;
+        const auto r = (keep * Float4::load (dryR + n) + take * wr) * g;
+        l.store (outL + n);
+        r.store (outR + n);
+        outPeaks = Float4::maxOf (outPeaks, Float4::maxOf (absOf (l), absOf (r)));
+        wetPeaks = Float4::maxOf (wetPeaks, Float4::maxOf (absOf (wl), absOf (wr)));
+    }
+    outputPeak = largestLane (outPeaks);
+    wetPeak = largestLane (wetPeaks);
 }
 } // namespace
 
@@ -104,6 +160,9 @@ void NimbaraAudioProcessor::prepareToPlay (double sampleRate, int)
     currentSampleRate = sampleRate;
 
     predelay.prepare (sampleRate);
+    inputDiffusion.prepare();
+    tank.prepare (sampleRate);
+    toneFilters.prepare (sampleRate);
 
     for (auto* smoothed : { &inputGain, &outputGain, &wetMix })
         smoothed->reset (sampleRate, 0.05);
@@ -143,6 +202,9 @@ void NimbaraAudioProcessor::updateFromParameters() noexcept
     snapshot.store (working);
 
     predelay.setDelayMs (working.predelayMs);
+    inputDiffusion.setDiffusion (working.diffusion);
+    tank.update (working);
+    toneFilters.update (working.mode, working.lowCutHz, working.highCutHz, working.stereoWidth);
 
     retarget (wetMix, juce::jlimit (0.0f, 1.0f, working.wetDry / 100.0f));
     retarget (inputGain, juce::Decibels::decibelsToGain (working.inputGainDb));
@@ -152,11 +214,19 @@ void NimbaraAudioProcessor::updateFromParameters() noexcept
 void NimbaraAudioProcessor::resetEngineState() noexcept
 {
     predelay.reset();
+    inputDiffusion.reset();
+    tank.reset();
+    toneFilters.reset();
 }
 
-void NimbaraAudioProcessor::processWetSample (float inL, float inR, float& wetL, float& wetR, bool&) noexcept
+void NimbaraAudioProcessor::processWet (int numSamples, bool& markReset) noexcept
 {
-    predelay.process (inL, inR, wetL, wetR);
+    // No stage feeds back into an earlier one, so running each over the chunk in turn gives the
+    // same samples as running the whole path sample by sample.
+    predelay.process (wetLeft.data(), wetRight.data(), numSamples);
+    inputDiffusion.process (wetLeft.data(), wetRight.data(), numSamples);
+    markReset |= tank.process (wetLeft.data(), wetRight.data(), wetLeft.data(), wetRight.data(), numSamples);
+    markReset |= toneFilters.process (wetLeft.data(), wetRight.data(), numSamples);
 }
 
 void NimbaraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -193,28 +263,62 @@ void NimbaraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     float inputPeak = 0.0f, wetPeak = 0.0f, outputPeak = 0.0f;
     bool markReset = false;
 
-    for (int n = 0; n < numSamples; ++n)
+    for (int start = 0; start < numSamples; start += wetChunk)
     {
-        // Upstream NaN or infinity would otherwise sit in the predelay and diffusers for good.
-        const auto gIn = inputGain.getNextValue();
-        const auto dryL = gIn * finiteOrZero (left[n]);
-        const auto dryR = gIn * finiteOrZero (right[n]);
-        inputPeak = juce::jmax (inputPeak, std::abs (dryL), std::abs (dryR));
+        const auto count = juce::jmin (wetChunk, numSamples - start);
+        auto* chunkLeft = left + start;
+        auto* chunkRight = right + start;
 
-        float wetL = 0.0f, wetR = 0.0f;
-        processWetSample (dryL, dryR, wetL, wetR, markReset);
+        // Steady gains (no ramp running) stay constant through the chunk, so those samples run
+        // four at a time with the same arithmetic.
+        int first = 0;
+        if (! inputGain.isSmoothing())
+        {
+            first = count - count % 4;
+            inputPeak = scaleInput (chunkLeft, chunkRight, dryLeft.data(), dryRight.data(), wetLeft.data(),
+                                    wetRight.data(), first, inputGain.getTargetValue(), inputPeak);
+        }
 
-        const auto m = wetMix.getNextValue();
-        const auto wetGain = (dryOnly || m < 0.0f) ? 0.0f : juce::jmin (m, 1.0f);
-        const auto gOut = outputGain.getNextValue();
+        for (int n = first; n < count; ++n)
+        {
+            // Upstream NaN or infinity would otherwise sit in the predelay and diffusers for good.
+            const auto gIn = inputGain.getNextValue();
+            const auto dryL = gIn * finiteOrZero (chunkLeft[n]);
+            const auto dryR = gIn * finiteOrZero (chunkRight[n]);
+            inputPeak = juce::jmax (inputPeak, std::abs (dryL), std::abs (dryR));
+            dryLeft[static_cast<size_t> (n)] = wetLeft[static_cast<size_t> (n)] = dryL;
+            dryRight[static_cast<size_t> (n)] = wetRight[static_cast<size_t> (n)] = dryR;
+        }
 
-        const auto outL = ((1.0f - wetGain) * dryL + wetGain * wetL) * gOut;
-        const auto outR = ((1.0f - wetGain) * dryR + wetGain * wetR) * gOut;
-        left[n] = outL;
-        right[n] = outR;
+        processWet (count, markReset);
 
-        outputPeak = juce::jmax (outputPeak, std::abs (outL), std::abs (outR));
-        wetPeak = juce::jmax (wetPeak, std::abs (wetL), std::abs (wetR));
+        first = 0;
+        if (! wetMix.isSmoothing() && ! outputGain.isSmoothing())
+        {
+            const auto m = wetMix.getTargetValue();
+            const auto wetGain = (dryOnly || m < 0.0f) ? 0.0f : juce::jmin (m, 1.0f);
+            first = count - count % 4;
+            mixOutput (chunkLeft, chunkRight, dryLeft.data(), dryRight.data(), wetLeft.data(), wetRight.data(), first,
+                       wetGain, outputGain.getTargetValue(), outputPeak, wetPeak);
+        }
+
+        for (int n = first; n < count; ++n)
+        {
+            const auto dryL = dryLeft[static_cast<size_t> (n)], dryR = dryRight[static_cast<size_t> (n)];
+            const auto wetL = wetLeft[static_cast<size_t> (n)], wetR = wetRight[static_cast<size_t> (n)];
+
+            const auto m = wetMix.getNextValue();
+            const auto wetGain = (dryOnly || m < 0.0f) ? 0.0f : juce::jmin (m, 1.0f);
+            const auto gOut = outputGain.getNextValue();
+
+            const auto outL = ((1.0f - wetGain) * dryL + wetGain * wetL) * gOut;
+            const auto outR = ((1.0f - wetGain) * dryR + wetGain * wetR) * gOut;
+            chunkLeft[n] = outL;
+            chunkRight[n] = outR;
+
+            outputPeak = juce::jmax (outputPeak, std::abs (outL), std::abs (outR));
+            wetPeak = juce::jmax (wetPeak, std::abs (wetL), std::abs (wetR));
+        }
     }
 
     if (markReset)
