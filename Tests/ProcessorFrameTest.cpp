@@ -181,6 +181,7 @@ TEST (ProcessorFrame, NonFiniteInputIsSilencedOnBothPaths)
     l[5] = nan;
     r[6] = inf;
     l[7] = -inf;
+    l[9] = 3.0e38f; // finite, but it would overflow inside the diffusers
     l[1000] = 1.0f;
     h.process (l, r);
 

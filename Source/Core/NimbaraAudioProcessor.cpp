@@ -43,6 +43,16 @@ float finiteOrZero (float x) noexcept
     return std::isfinite (x) ? x : 0.0f;
 }
 
+// The diffusers have no guard of their own: a finite but absurd input (say 1e38 from a broken
+// upstream plug-in) would overflow inside them, and the infinity would circulate there until the
+// next reset. 96 dB over full scale leaves every real signal untouched.
+constexpr float engineInputLimit = 65536.0f;
+
+float limitForEngine (float x) noexcept
+{
+    return juce::jlimit (-engineInputLimit, engineInputLimit, x);
+}
+
 Float4 absOf (Float4 x) noexcept
 {
     return Float4::maxOf (x, Float4::broadcast (0.0f) - x);
@@ -56,7 +66,7 @@ float largestLane (Float4 x) noexcept
 }
 
 // dry = gain × input (non-finite input read as 0) for `count` samples, a multiple of 4; the dry
-// signal also seeds the wet path. Returns the running input peak.
+// signal, limited, also seeds the wet path. Returns the running input peak.
 float scaleInput (const float* inL, const float* inR, float* dryL, float* dryR, float* wetL, float* wetR, int count,
                   float gain, float peak) noexcept
 {
@@ -69,9 +79,10 @@ float scaleInput (const float* inL, const float* inR, float* dryL, float* dryR, 
         const auto dl = g * Float4::keep (Float4::isNumber (l - l), l);
         const auto dr = g * Float4::keep (Float4::isNumber (r - r), r);
         dl.store (dryL + n);
-        dl.store (wetL + n);
         dr.store (dryR + n);
-        dr.store (wetR + n);
+        const auto limit = Float4::broadcast (engineInputLimit), negativeLimit = Float4::broadcast (-engineInputLimit);
+        Float4::minOf (Float4::maxOf (dl, negativeLimit), limit).store (wetL + n);
+        Float4::minOf (Float4::maxOf (dr, negativeLimit), limit).store (wetR + n);
         peaks = Float4::maxOf (peaks, Float4::maxOf (absOf (dl), absOf (dr)));
     }
     return largestLane (peaks);
@@ -286,8 +297,10 @@ void NimbaraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
             const auto dryL = gIn * finiteOrZero (chunkLeft[n]);
             const auto dryR = gIn * finiteOrZero (chunkRight[n]);
             inputPeak = juce::jmax (inputPeak, std::abs (dryL), std::abs (dryR));
-            dryLeft[static_cast<size_t> (n)] = wetLeft[static_cast<size_t> (n)] = dryL;
-            dryRight[static_cast<size_t> (n)] = wetRight[static_cast<size_t> (n)] = dryR;
+            dryLeft[static_cast<size_t> (n)] = dryL;
+            dryRight[static_cast<size_t> (n)] = dryR;
+            wetLeft[static_cast<size_t> (n)] = limitForEngine (dryL);
+            wetRight[static_cast<size_t> (n)] = limitForEngine (dryR);
         }
 
         processWet (count, markReset);
