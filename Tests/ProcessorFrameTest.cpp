@@ -173,6 +173,7 @@ TEST (ProcessorFrame, NonFiniteInputIsSilencedOnBothPaths)
     ProcessorHarness h (44100.0, 256);
     h.set ("wetDry", 50.0f);
     h.set ("predelayMs", 200.0f);
+    h.set ("inputGainDb", 12.0f);
     h.settle();
 
     const auto nan = std::numeric_limits<float>::quiet_NaN();
@@ -181,7 +182,7 @@ TEST (ProcessorFrame, NonFiniteInputIsSilencedOnBothPaths)
     l[5] = nan;
     r[6] = inf;
     l[7] = -inf;
-    l[9] = 3.0e38f; // finite, but it would overflow inside the diffusers
+    r[9] = 3.0e38f; // finite, but the input gain overflows it
     l[1000] = 1.0f;
     h.process (l, r);
 

@@ -75,9 +75,10 @@ float scaleInput (const float* inL, const float* inR, float* dryL, float* dryR, 
     for (int n = 0; n < count; n += 4)
     {
         const auto l = Float4::load (inL + n), r = Float4::load (inR + n);
-        // x − x is 0 exactly when x is finite.
-        const auto dl = g * Float4::keep (Float4::isNumber (l - l), l);
-        const auto dr = g * Float4::keep (Float4::isNumber (r - r), r);
+        // x − x is 0 exactly when x is finite; checked after the gain, which can overflow.
+        const auto gl = g * l, gr = g * r;
+        const auto dl = Float4::keep (Float4::isNumber (gl - gl), gl);
+        const auto dr = Float4::keep (Float4::isNumber (gr - gr), gr);
         dl.store (dryL + n);
         dr.store (dryR + n);
         const auto limit = Float4::broadcast (engineInputLimit), negativeLimit = Float4::broadcast (-engineInputLimit);
@@ -292,10 +293,11 @@ void NimbaraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
         for (int n = first; n < count; ++n)
         {
-            // Upstream NaN or infinity would otherwise sit in the predelay and diffusers for good.
+            // Upstream NaN or infinity (or a sample the gain overflows) would otherwise reach the
+            // speakers and sit in the predelay and diffusers for good.
             const auto gIn = inputGain.getNextValue();
-            const auto dryL = gIn * finiteOrZero (chunkLeft[n]);
-            const auto dryR = gIn * finiteOrZero (chunkRight[n]);
+            const auto dryL = finiteOrZero (gIn * chunkLeft[n]);
+            const auto dryR = finiteOrZero (gIn * chunkRight[n]);
             inputPeak = juce::jmax (inputPeak, std::abs (dryL), std::abs (dryR));
             dryLeft[static_cast<size_t> (n)] = dryL;
             dryRight[static_cast<size_t> (n)] = dryR;
