@@ -103,6 +103,24 @@ TEST (State, NonFiniteValuesInABlobAreIgnored)
     EXPECT_EQ (h.get ("wetDry"), 12.0f);
 }
 
+TEST (State, AcceptedStateSurvivesTheNextSaveAndRestore)
+{
+    // Found by fuzzing: an attribute named twice was read as its first and saved as its last.
+    const juce::String xml = R"(<?xml version="1.0" encoding="UTF-8"?>
+        <Parameters><PARAM id="modRateHz" value="0.4" value="10.0"/><PARAM id="size" value="50"/></Parameters>)";
+    juce::MemoryBlock blob;
+    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (xml), blob);
+
+    ProcessorHarness h;
+    h.processor.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+    const auto restored = shownValues (h.processor);
+    EXPECT_NEAR (h.get ("modRateHz"), 0.4f, 1e-6f);
+
+    const auto saved = stateOf (h.processor);
+    h.processor.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+    EXPECT_EQ (shownValues (h.processor), restored);
+}
+
 TEST (State, BadBlobsChangeNothing)
 {
     ProcessorHarness h;
