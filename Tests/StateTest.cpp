@@ -143,6 +143,15 @@ TEST (State, BadBlobsChangeNothing)
         { "zero length", variant ([] (unsigned char* b) { b[4] = b[5] = b[6] = b[7] = 0; }) },
         { "length top bit", variant ([] (unsigned char* b) { b[7] |= 0x80; }) },
         { "not xml", variant ([] (unsigned char* b) { b[8] = '#'; b[9] = '#'; }) },
+        // Found by fuzzing: a lead byte at the end of the text made the XML parser read past it.
+        { "malformed utf-8", [] {
+             const char text[] = "<Parameters a=\"\xf4";
+             juce::MemoryOutputStream blob;
+             blob.write ("VC2!", 4);
+             blob.writeInt (static_cast<int> (sizeof (text) - 1));
+             blob.write (text, sizeof (text));
+             return blob.getMemoryBlock();
+         }() },
     };
 
     for (const auto& [name, blob] : cases)
