@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace
 {
 // A value on each parameter's grid that differs from its default.
@@ -17,6 +19,17 @@ juce::MemoryBlock stateOf (NimbaraAudioProcessor& processor)
     juce::MemoryBlock block;
     processor.getStateInformation (block);
     return block;
+}
+
+// A blob in the framework's wrapper around any text.
+juce::MemoryBlock blobOf (const char* text)
+{
+    const auto length = std::strlen (text);
+    juce::MemoryOutputStream blob;
+    blob.write ("VC2!", 4);
+    blob.writeInt (static_cast<int> (length));
+    blob.write (text, length + 1);
+    return blob.getMemoryBlock();
 }
 
 std::vector<juce::String> shownValues (const NimbaraAudioProcessor& processor)
@@ -144,14 +157,8 @@ TEST (State, BadBlobsChangeNothing)
         { "length top bit", variant ([] (unsigned char* b) { b[7] |= 0x80; }) },
         { "not xml", variant ([] (unsigned char* b) { b[8] = '#'; b[9] = '#'; }) },
         // Found by fuzzing: a lead byte at the end of the text made the XML parser read past it.
-        { "malformed utf-8", [] {
-             const char text[] = "<Parameters a=\"\xf4";
-             juce::MemoryOutputStream blob;
-             blob.write ("VC2!", 4);
-             blob.writeInt (static_cast<int> (sizeof (text) - 1));
-             blob.write (text, sizeof (text));
-             return blob.getMemoryBlock();
-         }() },
+        { "malformed utf-8", blobOf ("<Parameters a=\"\xf4") },
+        { "processing instruction", blobOf ("<?" "?><P><?" "?>!") }, // hung the parser
     };
 
     for (const auto& [name, blob] : cases)

@@ -1,7 +1,28 @@
 #include "Core/SafeXml.h"
 
 #include <cstring>
+#include <string_view>
 
+namespace
+{
+// The framework's parser can loop forever on a processing instruction inside an element (found
+// by fuzzing: a "<?" "?>" inside an element followed by text). Documents of ours hold none after the XML declaration.
+bool hasProcessingInstructionAfterDeclaration (std::string_view text)
+{
+    const auto start = text.find_first_not_of (" \t\r\n");
+    if (start != std::string_view::npos && text.substr (start, 5) == "<?xml")
+    {
+        const auto end = text.find ("?>", start + 5);
+        if (end == std::string_view::npos)
+            return true;
+        text.remove_prefix (end + 2);
+    }
+
+    return text.find ("<?") != std::string_view::npos;
+}
+} // namespace
+
+//==============================================================================
 std::unique_ptr<juce::XmlElement> SafeXml::parse (const void* data, size_t sizeInBytes)
 {
     if (data == nullptr || sizeInBytes == 0 || sizeInBytes > static_cast<size_t> (std::numeric_limits<int>::max()))
@@ -19,7 +40,8 @@ std::unique_ptr<juce::XmlElement> SafeXml::parse (const void* data, size_t sizeI
     if (const auto* zero = static_cast<const char*> (std::memchr (text, 0, length)))
         length = static_cast<size_t> (zero - text);
 
-    if (length == 0 || ! juce::CharPointer_UTF8::isValidString (text, static_cast<int> (length)))
+    if (length == 0 || ! juce::CharPointer_UTF8::isValidString (text, static_cast<int> (length))
+        || hasProcessingInstructionAfterDeclaration ({ text, length }))
         return {};
 
     return juce::parseXML (juce::String::fromUTF8 (text, static_cast<int> (length)));

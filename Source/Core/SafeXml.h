@@ -5,8 +5,9 @@
 #include <memory>
 
 // Parses XML that comes from outside (host state, bank files, state documents). The framework's
-// parser trusts its text to be valid UTF-8, and malformed sequences can make it read past the end,
-// so text that is not valid UTF-8 is refused here as "no document".
+// parser trusts its text to be valid UTF-8 (malformed sequences can make it read past the end)
+// and can hang on a processing instruction inside an element, so such text is refused here as
+// "no document".
 namespace SafeXml
 {
 // UTF-8 text (a leading byte-order mark is skipped); text ends at the first zero byte.
