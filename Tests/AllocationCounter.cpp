@@ -8,7 +8,25 @@
 namespace
 {
 thread_local long allocationsOnThisThread = 0;
+}
 
+// ThreadSanitizer brings allocation functions of its own; under it, nothing is counted (that
+// build runs only the concurrency test).
+#if defined(__SANITIZE_THREAD__)
+#define NIMBARA_COUNT_ALLOCATIONS 0
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define NIMBARA_COUNT_ALLOCATIONS 0
+#endif
+#endif
+
+#ifndef NIMBARA_COUNT_ALLOCATIONS
+#define NIMBARA_COUNT_ALLOCATIONS 1
+#endif
+
+#if NIMBARA_COUNT_ALLOCATIONS
+namespace
+{
 void* allocate (std::size_t size)
 {
     ++allocationsOnThisThread;
@@ -49,6 +67,8 @@ void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
 void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+
+#endif
 
 CountAllocations::CountAllocations() : start (allocationsOnThisThread) {}
 CountAllocations::~CountAllocations() = default;

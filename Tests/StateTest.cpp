@@ -134,6 +134,22 @@ TEST (State, AcceptedStateSurvivesTheNextSaveAndRestore)
     EXPECT_EQ (shownValues (h.processor), restored);
 }
 
+TEST (State, RestoredStateIsSavedUnderTheTreesOwnNames)
+{
+    // Found by fuzzing: a root tag that parses once but not twice made the next save unreadable.
+    ProcessorHarness h;
+    h.processor.setStateInformation (blobOf (R"(<Whatever x="1"><Entry id="size" value="42"/><Junk/></Whatever>)").getData(),
+                                     static_cast<int> (blobOf (R"(<Whatever x="1"><Entry id="size" value="42"/><Junk/></Whatever>)").getSize()));
+    EXPECT_EQ (h.get ("size"), 42.0f);
+
+    const auto xml = h.processor.parameters.copyState().createXml();
+    EXPECT_EQ (xml->getTagName(), "Parameters");
+    EXPECT_EQ (xml->getNumAttributes(), 0);
+    EXPECT_EQ (xml->getNumChildElements(), 16);
+    for (const auto* child : xml->getChildIterator())
+        EXPECT_EQ (child->getTagName(), "PARAM");
+}
+
 TEST (State, BadBlobsChangeNothing)
 {
     ProcessorHarness h;

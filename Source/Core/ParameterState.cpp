@@ -6,22 +6,14 @@ namespace
 {
 // A damaged document can name an attribute twice. The framework reads the first but writes the
 // last, so such a state would change at its next save: keep the first of each name.
-void keepFirstOfEachProperty (juce::ValueTree entry)
+void copyFirstOfEachProperty (const juce::ValueTree& from, juce::ValueTree& to)
 {
-    juce::NamedValueSet first;
-    for (int i = 0; i < entry.getNumProperties(); ++i)
+    for (int i = 0; i < from.getNumProperties(); ++i)
     {
-        const auto name = entry.getPropertyName (i);
-        if (! first.contains (name))
-            first.set (name, entry[name]);
+        const auto name = from.getPropertyName (i);
+        if (! to.hasProperty (name))
+            to.setProperty (name, from[name], nullptr);
     }
-
-    if (first.size() == entry.getNumProperties())
-        return;
-
-    entry.removeAllProperties (nullptr);
-    for (const auto& property : first)
-        entry.setProperty (property.name, property.value, nullptr);
 }
 } // namespace
 
@@ -29,15 +21,25 @@ void ParameterState::replace (juce::AudioProcessorValueTreeState& parameters, ju
 {
     static const juce::Identifier idKey { "id" }, valueKey { "value" }, paramType { "PARAM" };
 
-    // "nan" or "inf" from a damaged document would otherwise become the parameter's value. Every
-    // such entry goes, not only the first of its id: the framework applies them all.
-    for (auto i = newState.getNumChildren(); --i >= 0;)
-    {
-        const auto entry = newState.getChild (i);
-        keepFirstOfEachProperty (entry);
+    // The document's root and entry tags play no part, but they would be written back as they came:
+    // a tag that cannot be read again would make the next saved state unreadable. The state keeps
+    // the tree's own names, and only entries that name a parameter.
+    juce::ValueTree state (parameters.state.getType());
 
+    for (const auto& child : newState)
+    {
+        if (! child.hasProperty (idKey))
+            continue;
+
+        juce::ValueTree entry (paramType);
+        copyFirstOfEachProperty (child, entry);
+
+        // "nan" or "inf" from a damaged document would otherwise become the parameter's value. Every
+        // such entry goes, not only the first of its id: the framework applies them all.
         if (entry.hasProperty (valueKey) && ! std::isfinite (static_cast<double> (entry[valueKey])))
-            newState.removeChild (i, nullptr);
+            continue;
+
+        state.appendChild (entry, nullptr);
     }
 
     for (auto* p : parameters.processor.getParameters())
@@ -46,14 +48,14 @@ void ParameterState::replace (juce::AudioProcessorValueTreeState& parameters, ju
         if (ranged == nullptr)
             continue;
 
-        if (! newState.getChildWithProperty (idKey, ranged->paramID).isValid())
+        if (! state.getChildWithProperty (idKey, ranged->paramID).isValid())
         {
             auto entry = juce::ValueTree (paramType);
             entry.setProperty (idKey, ranged->paramID, nullptr);
             entry.setProperty (valueKey, ranged->convertFrom0to1 (ranged->getValue()), nullptr);
-            newState.appendChild (entry, nullptr);
+            state.appendChild (entry, nullptr);
         }
     }
 
-    parameters.replaceState (newState);
+    parameters.replaceState (state);
 }

@@ -3,16 +3,20 @@
 #include "Core/NimbaraAudioProcessor.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 // What every fuzz target demands of the processor after it swallowed hostile input: every
 // parameter holds a finite value inside its range, and it still renders finite audio.
 namespace FuzzSupport
 {
-inline void require (bool condition)
+inline void require (bool condition, int line = __builtin_LINE(), const char* file = __builtin_FILE())
 {
     if (! condition)
+    {
+        std::fprintf (stderr, "requirement failed at %s:%d\n", file, line);
         std::abort();
+    }
 }
 
 inline void checkProcessorIsHealthy (NimbaraAudioProcessor& processor)
