@@ -68,3 +68,7 @@ if(NOT WIN32)
     # Debian's JUCE uses the system codecs but does not link them itself.
     target_link_libraries(Nimbara PUBLIC FLAC vorbisenc vorbisfile vorbis ogg)
 endif()
+
+if(WIN32)
+    include("${CMAKE_CURRENT_LIST_DIR}/NimbaraWindows.cmake")
+endif()

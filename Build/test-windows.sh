@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows modules and the Windows test hosts, then runs the hosts under Wine
+# (64-bit, headless, in a throw-away prefix) against the modules. Installs Wine and the MinGW
+# toolchain from Debian first. Exit code 0 when every host passed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=${NIMBARA_WIN_BUILD_DIR:-build-win}
+
+bash Build/deps-windows.sh --with-wine "$build"
+bash Build/windows.sh nimbara-windows-modules nimbara-windows-hosts
+
+wine=$(command -v wine64 || true)
+[ -n "$wine" ] || wine=/usr/lib/wine/wine64
+wineserver=$(dirname "$wine")/wineserver
+[ -x "$wineserver" ] || wineserver=$(command -v wineserver)
+
+export WINEDEBUG=-all
+WINEPREFIX=$(mktemp -d -t nimbara-wine.XXXXXX)
+export WINEPREFIX
+cleanup()
+{
+    "$wineserver" -k 2> /dev/null || true
+    rm -rf "$WINEPREFIX"
+}
+trap cleanup EXIT
+
+start=$SECONDS
+"$wine" wineboot --init > /dev/null 2>&1
+echo "Wine prefix ready in $((SECONDS - start)) s"
+
+windows_path()
+{
+    "$wine" winepath -w "$(realpath "$1")" 2> /dev/null
+}
+
+artefacts=$build/Nimbara_artefacts/Release
+failed=0
+
+run_host()
+{
+    local name=$1 module=$2
+    echo "== $name $module"
+    local t=$SECONDS
+    if "$wine" "$build/Tests/Windows/$name.exe" "$(windows_path "$module")"; then
+        echo "== $name passed in $((SECONDS - t)) s"
+    else
+        echo "== $name FAILED"
+        failed=1
+    fi
+}
+
+run_host nimbara-vst3-host "$artefacts/VST3/Nimbara.vst3"
+if [ -f "$build/Tests/Windows/nimbara-clap-host.exe" ]; then
+    run_host nimbara-clap-host "$artefacts/CLAP/Nimbara.clap"
+fi
+
+echo "Wine tests took $((SECONDS - start)) s"
+exit $failed
