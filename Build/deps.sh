@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs what the native build and tests need from Debian's repositories. Idempotent.
+# Installs what the native build and tests need from Debian's repositories, plus any packages
+# named as arguments. Idempotent.
 set -euo pipefail
 
-packages=(juce-modules-source cmake ninja-build pkg-config g++ ccache libgtest-dev libbenchmark-dev ladspa-sdk)
+packages=(juce-modules-source cmake ninja-build pkg-config g++ ccache libgtest-dev libbenchmark-dev ladspa-sdk "$@")
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,6 +1,7 @@
 #include "Core/NimbaraAudioProcessor.h"
 
 #include "Core/ParameterIds.h"
+#include "Core/ParameterState.h"
 
 #include <cmath>
 #include <memory>
@@ -239,7 +240,7 @@ void NimbaraAudioProcessor::getStateInformation (juce::MemoryBlock& destination)
 void NimbaraAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     if (const auto xml = getXmlFromBinary (data, sizeInBytes))
-        parameters.replaceState (juce::ValueTree::fromXml (*xml));
+        ParameterState::replace (parameters, juce::ValueTree::fromXml (*xml));
 }
 
 //==============================================================================

@@ -1,1 +1,183 @@
-int main() { return 0; }
+// nimbara-render: runs audio files through the Nimbara processor offline.
+#include "DemoSignal.h"
+#include "OfflineRenderer.h"
+#include "RenderOptions.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_events/juce_events.h>
+
+#include <iostream>
+#include <unistd.h>
+
+namespace
+{
+juce::String dbfs (float peak)
+{
+    return peak > 0.0f ? juce::String (juce::Decibels::gainToDecibels (peak), 1) + " dBFS" : juce::String ("-inf dBFS");
+}
+
+juce::AudioBuffer<float> readAudio (const juce::File& file, double& sampleRate)
+{
+    if (! file.existsAsFile())
+        throw UsageError (("input file not found: " + file.getFullPathName()).toStdString());
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    if (reader == nullptr || reader->lengthInSamples <= 0 || reader->sampleRate <= 0
+        || reader->lengthInSamples > std::numeric_limits<int>::max() / 2)
+        throw UsageError (("cannot read audio from " + file.getFullPathName()).toStdString());
+
+    sampleRate = reader->sampleRate;
+    juce::AudioBuffer<float> audio (static_cast<int> (juce::jlimit (1u, 2u, reader->numChannels)),
+                                    static_cast<int> (reader->lengthInSamples));
+    if (! reader->read (&audio, 0, audio.getNumSamples(), 0, true, audio.getNumChannels() > 1))
+        throw UsageError (("cannot read audio from " + file.getFullPathName()).toStdString());
+    return audio;
+}
+
+// Writes through a temporary file so a failed write never leaves half a file behind.
+void writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate)
+{
+    const juce::TemporaryFile temporary (file);
+    {
+        std::unique_ptr<juce::OutputStream> stream (temporary.getFile().createOutputStream());
+        if (stream == nullptr)
+            throw std::runtime_error (("cannot write " + file.getFullPathName()).toStdString());
+
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (stream.get(), sampleRate, 2, 32, {}, 0));
+        if (writer == nullptr)
+            throw std::runtime_error ("cannot create a WAV writer");
+        stream.release(); // the writer owns the stream now
+
+        if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
+            throw std::runtime_error (("cannot write " + file.getFullPathName()).toStdString());
+    }
+    if (! temporary.overwriteTargetFileWithTemporary())
+        throw std::runtime_error (("cannot write " + file.getFullPathName()).toStdString());
+}
+
+void printSummary (const juce::AudioBuffer<float>& input, const OfflineRenderer::Result& result, double sampleRate)
+{
+    std::cout << "input peak " << dbfs (input.getMagnitude (0, input.getNumSamples())) << ", output peak "
+              << dbfs (result.audio.getMagnitude (0, result.audio.getNumSamples())) << "\n"
+              << "rendered " << juce::String (result.seconds, 2) << " s (" << result.audio.getNumSamples()
+              << " samples at " << sampleRate << " Hz) at " << juce::String (result.realTimeMultiple, 1)
+              << "x real time\n";
+}
+
+OfflineRenderer::Result renderWithProgress (OfflineRenderer& renderer, const juce::AudioBuffer<float>& input,
+                                            double sampleRate, int blockSize, double tailSeconds)
+{
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    const auto showProgress = isatty (STDERR_FILENO) != 0;
+    bool shown = false;
+
+    auto result = renderer.render (input, sampleRate, blockSize, tailSeconds, [&] (double fraction) {
+        if (showProgress && juce::Time::getMillisecondCounterHiRes() - started > 1000.0)
+        {
+            std::cerr << "\rrendering " << juce::roundToInt (fraction * 100.0) << "%" << std::flush;
+            shown = true;
+        }
+    });
+
+    if (shown)
+        std::cerr << "\rrendering 100%\n";
+    return result;
+}
+
+void applySettings (OfflineRenderer& renderer, const RenderOptions& options)
+{
+    if (options.stateFile != juce::File())
+        renderer.loadStateFile (options.stateFile);
+    for (const auto& [id, value] : options.settings)
+        renderer.setParameter (id, value);
+}
+
+int renderDemo (const juce::File& folder)
+{
+    const auto sampleRate = 48000.0;
+    const auto dry = DemoSignal::create (sampleRate);
+
+    if (! folder.createDirectory())
+        throw std::runtime_error (("cannot create " + folder.getFullPathName()).toStdString());
+
+    const auto dryFile = folder.getChildFile ("demo-dry.wav");
+    writeWav (dryFile, dry, sampleRate);
+    std::cout << "wrote " << dryFile.getFullPathName() << "\n";
+
+    OfflineRenderer renderer;
+    renderer.setParameter ("wetDry", 40.0);
+    const auto result = renderer.render (dry, sampleRate, 512, 4.0);
+    const auto wetFile = folder.getChildFile ("demo-default.wav");
+    writeWav (wetFile, result.audio, sampleRate);
+    std::cout << "wrote " << wetFile.getFullPathName() << "\n";
+    printSummary (dry, result, sampleRate);
+    return 0;
+}
+
+int run (const juce::StringArray& args)
+{
+    const auto options = RenderOptions::parse (args);
+
+    if (options.help)
+    {
+        std::cout << RenderOptions::usage();
+        return 0;
+    }
+
+    if (options.demoFolder != juce::File())
+        return renderDemo (options.demoFolder);
+
+    OfflineRenderer renderer;
+
+    if (options.listParams)
+        std::cout << renderer.describeParameters();
+
+    // Validate everything before anything is rendered or written.
+    double sampleRate = 0.0;
+    juce::AudioBuffer<float> input;
+    if (options.input != juce::File())
+        input = readAudio (options.input, sampleRate);
+
+    applySettings (renderer, options);
+
+    if (options.printState)
+        std::cout << renderer.stateXml() << "\n";
+
+    if (options.input == juce::File())
+        return 0;
+
+    const auto result = renderWithProgress (renderer, input, sampleRate, options.blockSize, options.tailSeconds);
+    writeWav (options.output, result.audio, sampleRate);
+    std::cout << "wrote " << options.output.getFullPathName() << "\n";
+    printSummary (input, result, sampleRate);
+    return 0;
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::String::fromUTF8 (argv[i]));
+
+    try
+    {
+        return run (args);
+    }
+    catch (const UsageError& e)
+    {
+        std::cerr << "nimbara-render: " << e.what() << "\n";
+        return 2;
+    }
+    catch (const std::exception& e)
+    {
+        std::cerr << "nimbara-render: " << e.what() << "\n";
+        return 1;
+    }
+}

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Runs the whole test suite under AddressSanitizer + UndefinedBehaviorSanitizer, and the
+# concurrency test under ThreadSanitizer. Builds with clang in build-asan/ and build-tsan/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash Build/deps.sh clang libclang-rt-14-dev llvm
+
+configure() { # dir sanitizers
+    cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+        -DNIMBARA_SANITIZERS="$2" -DNIMBARA_BUILD_TOOLS=ON
+}
+
+configure build-asan "address;undefined"
+cmake --build build-asan -j2
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir build-asan --output-on-failure -j2
+
+configure build-tsan "thread"
+cmake --build build-tsan -j2 --target nimbara-tests
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+    ctest --test-dir build-tsan --output-on-failure -R 'Concurrency'

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "Core/NimbaraAudioProcessor.h"
+
+#include <cmath>
+#include <cstdlib>
+
+// What every fuzz target demands of the processor after it swallowed hostile input: every
+// parameter holds a finite value inside its range, and it still renders finite audio.
+namespace FuzzSupport
+{
+inline void require (bool condition)
+{
+    if (! condition)
+        std::abort();
+}
+
+inline void checkProcessorIsHealthy (NimbaraAudioProcessor& processor)
+{
+    for (auto* p : processor.getParameters())
+    {
+        const auto value = p->getValue();
+        require (std::isfinite (value) && value >= 0.0f && value <= 1.0f);
+    }
+
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer midi;
+    for (int n = 0; n < 64; ++n)
+        buffer.setSample (0, n, n == 0 ? 1.0f : 0.0f);
+    processor.processBlock (buffer, midi);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int n = 0; n < 64; ++n)
+            require (std::isfinite (buffer.getSample (ch, n)));
+}
+
+// Keeps the plug-in's bank folder inside a temporary folder while fuzzing.
+inline void useTemporaryConfigFolder()
+{
+    static const auto folder = juce::File::createTempFile ("nimbara-fuzz");
+    folder.createDirectory();
+    setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
+}
+} // namespace FuzzSupport

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Command-line contract of nimbara-render: renders, refuses bad input with status 2 and writes
+# nothing then.
+set -u
+render=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+failures=0
+
+check() { # expected-status description command...
+    local expected=$1 what=$2
+    shift 2
+    "$@" > out.txt 2> err.txt
+    local status=$?
+    if [ "$status" != "$expected" ]; then
+        echo "FAIL: $what: status $status, expected $expected"; cat err.txt; failures=$((failures + 1))
+    elif [ "$expected" = 2 ] && [ "$(wc -l < err.txt)" != 1 ]; then
+        echo "FAIL: $what: expected one error line"; cat err.txt; failures=$((failures + 1))
+    fi
+}
+
+check 0 "demo" "$render" --demo demo
+check 0 "render" "$render" demo/demo-dry.wav wet.wav --set size=50 --set mode=1 --tail 0.5 --block 100
+grep -q "x real time" out.txt || { echo "FAIL: no summary"; failures=$((failures + 1)); }
+[ -s wet.wav ] || { echo "FAIL: no output"; failures=$((failures + 1)); }
+
+check 2 "unknown parameter" "$render" demo/demo-dry.wav bad.wav --set nope=1
+check 2 "not a number" "$render" demo/demo-dry.wav bad.wav --set size=big
+check 2 "output is input" "$render" demo/demo-dry.wav demo/demo-dry.wav
+check 2 "missing input" "$render" missing.wav bad.wav
+echo "not audio" > junk.wav
+check 2 "unreadable input" "$render" junk.wav bad.wav
+check 2 "bad block size" "$render" demo/demo-dry.wav bad.wav --block 0
+[ -e bad.wav ] && { echo "FAIL: output written after an error"; failures=$((failures + 1)); }
+
+check 0 "clamped value" "$render" --print-state --set size=500
+grep -q 'value="150' out.txt || { echo "FAIL: size not clamped to 150"; failures=$((failures + 1)); }
+grep -q "warning" err.txt || { echo "FAIL: no clamp warning"; failures=$((failures + 1)); }
+
+"$render" --print-state --set decaySec=12 --set mode=2 > state.xml 2> /dev/null
+check 0 "state file" "$render" --state state.xml --print-state
+grep -q 'id="mode" value="2' out.txt || { echo "FAIL: state file not applied"; failures=$((failures + 1)); }
+
+[ "$failures" = 0 ] && echo "render CLI: all checks passed"
+exit "$failures"

@@ -1,0 +1,105 @@
+#include "OfflineRenderer.h"
+
+#include "Core/ParameterState.h"
+#include "RenderOptions.h"
+
+#include <iostream>
+
+OfflineRenderer::OfflineRenderer() : processor (std::make_unique<NimbaraAudioProcessor>())
+{
+    processor->setNonRealtime (true);
+}
+
+void OfflineRenderer::loadStateFile (const juce::File& file)
+{
+    if (! file.existsAsFile())
+        throw UsageError (("state file not found: " + file.getFullPathName()).toStdString());
+
+    const auto xml = juce::parseXML (file);
+    if (xml == nullptr || ! xml->hasTagName (processor->parameters.state.getType().toString()))
+        throw UsageError (("not a parameter state document: " + file.getFullPathName()).toStdString());
+
+    ParameterState::replace (processor->parameters, juce::ValueTree::fromXml (*xml));
+}
+
+void OfflineRenderer::setParameter (const juce::String& id, double realValue)
+{
+    auto* parameter = processor->parameters.getParameter (id);
+    if (parameter == nullptr)
+        throw UsageError (("unknown parameter '" + id + "' (see --list-params)").toStdString());
+
+    const auto& range = parameter->getNormalisableRange();
+    const auto clamped = juce::jlimit (static_cast<double> (range.start), static_cast<double> (range.end), realValue);
+    if (clamped != realValue)
+        std::cerr << "warning: " << id << "=" << realValue << " is outside " << range.start << ".." << range.end
+                  << "; using " << clamped << "\n";
+
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (static_cast<float> (clamped)));
+}
+
+juce::String OfflineRenderer::describeParameters() const
+{
+    juce::String text;
+    for (auto* p : processor->getParameters())
+    {
+        const auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (p);
+        const auto& range = ranged->getNormalisableRange();
+        auto rangeText = juce::String (range.start) + ".." + juce::String (range.end);
+        if (const auto* choice = dynamic_cast<const juce::AudioParameterChoice*> (p))
+            rangeText += " (" + choice->choices.joinIntoString ("|") + ")";
+
+        text << ranged->paramID.paddedRight (' ', 14) << ranged->getName (64).quoted().paddedRight (' ', 16)
+             << rangeText.paddedRight (' ', 28) << "default " << ranged->convertFrom0to1 (ranged->getDefaultValue())
+             << "\n";
+    }
+    return text;
+}
+
+juce::String OfflineRenderer::stateXml() const
+{
+    const auto xml = processor->parameters.copyState().createXml();
+    return xml != nullptr ? xml->toString() : juce::String();
+}
+
+OfflineRenderer::Result OfflineRenderer::render (const juce::AudioBuffer<float>& input, double sampleRate,
+                                                 int blockSize, double tailSeconds,
+                                                 const std::function<void (double)>& progress)
+{
+    const auto inputLength = input.getNumSamples();
+    const auto total = inputLength + static_cast<int> (std::lround (tailSeconds * sampleRate));
+
+    Result result;
+    result.audio.setSize (2, total);
+    result.audio.clear();
+    for (int ch = 0; ch < 2; ++ch)
+        result.audio.copyFrom (ch, 0, input, juce::jmin (ch, input.getNumChannels() - 1), 0, inputLength);
+
+    processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
+    processor->prepareToPlay (sampleRate, blockSize);
+
+    juce::MidiBuffer midi;
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    auto lastReport = started;
+
+    for (int start = 0; start < total; start += blockSize)
+    {
+        const auto n = juce::jmin (blockSize, total - start);
+        float* channels[] = { result.audio.getWritePointer (0, start), result.audio.getWritePointer (1, start) };
+        juce::AudioBuffer<float> block (channels, 2, n);
+        processor->processBlock (block, midi);
+
+        const auto now = juce::Time::getMillisecondCounterHiRes();
+        if (progress && now - lastReport > 250.0)
+        {
+            lastReport = now;
+            progress (static_cast<double> (start + n) / total);
+        }
+    }
+
+    processor->releaseResources();
+
+    const auto elapsed = juce::jmax (1e-9, (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0);
+    result.seconds = total / sampleRate;
+    result.realTimeMultiple = result.seconds / elapsed;
+    return result;
+}

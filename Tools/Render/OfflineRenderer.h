@@ -1,0 +1,36 @@
+#pragma once
+
+#include "Core/NimbaraAudioProcessor.h"
+
+#include <functional>
+
+// Runs audio through the real processor exactly as a host does: construction, prepareToPlay,
+// then processBlock over consecutive blocks.
+class OfflineRenderer
+{
+public:
+    struct Result
+    {
+        juce::AudioBuffer<float> audio;
+        double seconds = 0.0;          // length rendered
+        double realTimeMultiple = 0.0; // audio seconds per wall-clock second
+    };
+
+    OfflineRenderer();
+
+    NimbaraAudioProcessor& getProcessor() noexcept { return *processor; }
+
+    // Each throws UsageError for bad input.
+    void loadStateFile (const juce::File& file);
+    void setParameter (const juce::String& id, double realValue);
+
+    juce::String describeParameters() const;
+    juce::String stateXml() const;
+
+    // `input` may be mono (fed to both channels) or stereo. `progress` gets 0..1 now and then.
+    Result render (const juce::AudioBuffer<float>& input, double sampleRate, int blockSize, double tailSeconds,
+                   const std::function<void (double)>& progress = {});
+
+private:
+    std::unique_ptr<NimbaraAudioProcessor> processor;
+};

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+// Bad input from the command line: reported as one line, exit status 2, nothing written.
+struct UsageError : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
+struct RenderOptions
+{
+    juce::File input, output;
+    juce::File stateFile;
+    juce::String preset; // "BANK/PRESET"
+    juce::File demoFolder;
+    std::vector<std::pair<juce::String, double>> settings; // --set ID=VALUE, in order
+    int blockSize = 512;
+    double tailSeconds = 0.0;
+    bool listParams = false, listPresets = false, printState = false, help = false;
+
+    // Throws UsageError for anything malformed.
+    static RenderOptions parse (const juce::StringArray& args);
+    static juce::String usage();
+};
