@@ -41,9 +41,20 @@ endif()
 configure_file("${NIMBARA_VST3_RESOURCES}.new" "${NIMBARA_VST3_RESOURCES}" COPYONLY)
 target_sources(Nimbara_VST3 PRIVATE "${NIMBARA_VST3_RESOURCES}")
 
+# Every module carries the standard application manifest (resource 2, as Windows toolchains embed
+# in a DLL by default); MinGW adds none by itself.
+set(NIMBARA_MANIFEST_RESOURCES "${NIMBARA_GENERATED_DIR}/manifest.rc")
+file(CONFIGURE OUTPUT "${NIMBARA_MANIFEST_RESOURCES}"
+     CONTENT "2 24 \"${CMAKE_CURRENT_LIST_DIR}/NimbaraModule.manifest\"\n")
+
 # The modules ship stripped; the runtime is static (see the toolchain file).
 add_custom_target(nimbara-windows-modules)
-foreach(module Nimbara_VST3)
-    target_link_options(${module} PRIVATE $<$<CONFIG:Release>:-s>)
-    add_dependencies(nimbara-windows-modules ${module})
+foreach(module Nimbara_VST3 Nimbara_CLAP)
+    if(TARGET ${module})
+        target_sources(${module} PRIVATE "${NIMBARA_MANIFEST_RESOURCES}")
+        set_property(SOURCE "${NIMBARA_MANIFEST_RESOURCES}" APPEND PROPERTY OBJECT_DEPENDS
+                     "${CMAKE_CURRENT_LIST_DIR}/NimbaraModule.manifest")
+        target_link_options(${module} PRIVATE $<$<CONFIG:Release>:-s>)
+        add_dependencies(nimbara-windows-modules ${module})
+    endif()
 endforeach()

@@ -23,22 +23,9 @@ for arg in "$@"; do
     esac
 done
 
-bash Build/deps.sh
-
 packages=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev)
 [ "$with_wine" = 1 ] && packages+=(wine64)
-
-missing=()
-for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "Installing: ${missing[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
-    apt-get install -y -qq --no-install-recommends "${missing[@]}" > /dev/null
-fi
+bash Build/deps.sh "${packages[@]}"
 
 #-------------------------------------------------------------------------------------------------
 # Static MinGW libpng and libjpeg from Debian source packages.
@@ -135,8 +122,6 @@ for lib in libjpeg.a libpng16.a; do
     [ -f "$prefix/lib/$lib" ] || { echo "missing $prefix/lib/$lib" >&2; exit 1; }
 done
 
-{
-    echo "$(basename "$jpeg_src")"
-    echo "$(basename "$png_src")"
-} > "$stamp"
+# Records the exact Debian source revisions the libraries were built from.
+(cd "$deps/src" && ls -1 ./*.dsc) > "$stamp"
 echo "MinGW libraries ready in $prefix"

@@ -37,6 +37,24 @@ windows_path()
 artefacts=$build/Nimbara_artefacts/Release
 failed=0
 
+# The modules must need no DLL beside them: every import has to be a DLL that Windows itself
+# provides (here: one in the fresh prefix's system32), not the MinGW runtime or a library.
+check_imports()
+{
+    local module=$1 dll missing=0
+    while read -r dll; do
+        if [ -z "$(find "$WINEPREFIX/drive_c/windows/system32" -maxdepth 1 -iname "$dll" -print -quit)" ]; then
+            echo "== $(basename "$module") imports $dll, which Windows does not provide"
+            missing=1
+        fi
+    done < <(x86_64-w64-mingw32-objdump -p "$module" | sed -n 's/^[[:space:]]*DLL Name: //p')
+    if [ $missing = 0 ]; then
+        echo "== $(basename "$module") imports only Windows system DLLs"
+    else
+        failed=1
+    fi
+}
+
 run_host()
 {
     local name=$1 module=$2
@@ -50,6 +68,7 @@ run_host()
     fi
 }
 
+check_imports "$artefacts/VST3/Nimbara.vst3/Contents/x86_64-win/Nimbara.vst3"
 run_host nimbara-vst3-host "$artefacts/VST3/Nimbara.vst3"
 if [ -f "$build/Tests/Windows/nimbara-clap-host.exe" ]; then
     run_host nimbara-clap-host "$artefacts/CLAP/Nimbara.clap"

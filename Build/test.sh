@@ -9,3 +9,8 @@ build=${NIMBARA_BUILD_DIR:-build}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build" -j2
 ctest --test-dir "$build" --output-on-failure -j2
+
+# The Windows modules, cross-built here and tested under Wine (NIMBARA_SKIP_WINDOWS=1 skips them).
+if [ "${NIMBARA_SKIP_WINDOWS:-0}" != 1 ]; then
+    bash Build/test-windows.sh
+fi

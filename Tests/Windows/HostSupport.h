@@ -113,6 +113,18 @@ inline std::string utf8 (const std::wstring& text)
     return result;
 }
 
+// Whether a module carries an application manifest as resource 2, the DLL manifest's identifier.
+inline bool hasModuleManifest (const std::filesystem::path& file)
+{
+    const auto image = LoadLibraryExW (file.wstring().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    if (image == nullptr)
+        return false;
+
+    const auto found = FindResourceW (image, MAKEINTRESOURCEW (2), MAKEINTRESOURCEW (24)) != nullptr;
+    FreeLibrary (image);
+    return found;
+}
+
 // The version resource of a module, if it carries one.
 struct VersionResource
 {

@@ -481,7 +481,9 @@ void checkFactory (host::Checks& checks, IPluginFactory& factory, TUID component
 
 void checkVersionResource (host::Checks& checks, const std::filesystem::path& dll)
 {
-    checks.section ("version resource");
+    checks.section ("resources");
+
+    checks.expect (host::hasModuleManifest (dll), "the module carries the application manifest");
 
     const host::VersionResource resource (dll);
     if (! checks.expect (resource.present, "the module carries a version resource"))
