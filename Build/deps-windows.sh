@@ -3,8 +3,9 @@
 #
 #   bash Build/deps-windows.sh [--with-wine] [build-dir]
 #
-# 1. Packages: the native build's (Build/deps.sh), the MinGW-w64 posix toolchain and MinGW zlib;
-#    with --with-wine also Wine, for the Windows test hosts.
+# 1. Packages: the native build's (Build/deps.sh), the MinGW-w64 posix toolchain, MinGW zlib and
+#    GoogleTest's sources (the Windows CLAP test host compiles them); with --with-wine also Wine,
+#    for running the Windows test hosts.
 # 2. Debian's JUCE uses the system's libpng and libjpeg, and Debian packages neither for MinGW:
 #    both are built as static libraries from Debian's own source packages into
 #    <build-dir>/deps/prefix (default build dir: build-win). apt runs on a private deb-src list
@@ -23,7 +24,7 @@ for arg in "$@"; do
     esac
 done
 
-packages=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev)
+packages=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev googletest)
 [ "$with_wine" = 1 ] && packages+=(wine64)
 bash Build/deps.sh "${packages[@]}"
 
