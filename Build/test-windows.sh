@@ -57,10 +57,10 @@ check_imports()
 
 run_host()
 {
-    local name=$1 module=$2
-    echo "== $name $module"
-    local t=$SECONDS
-    if "$wine" "$build/Tests/Windows/$name.exe" "$(windows_path "$module")"; then
+    local name=$1 t=$SECONDS
+    shift
+    echo "== $name"
+    if "$@"; then
         echo "== $name passed in $((SECONDS - t)) s"
     else
         echo "== $name FAILED"
@@ -68,10 +68,16 @@ run_host()
     fi
 }
 
-check_imports "$artefacts/VST3/Nimbara.vst3/Contents/x86_64-win/Nimbara.vst3"
-run_host nimbara-vst3-host "$artefacts/VST3/Nimbara.vst3"
-if [ -f "$build/Tests/Windows/nimbara-clap-host.exe" ]; then
-    run_host nimbara-clap-host "$artefacts/CLAP/Nimbara.clap"
+vst3=$artefacts/VST3/Nimbara.vst3
+check_imports "$vst3/Contents/x86_64-win/Nimbara.vst3"
+run_host nimbara-vst3-host "$wine" "$build/Tests/Windows/nimbara-vst3-host.exe" "$(windows_path "$vst3")"
+
+# The CLAP host is the shared CLAP host test program; it finds the module through the environment.
+clap=$artefacts/CLAP/Nimbara.clap
+if [ -f "$clap" ]; then
+    check_imports "$clap"
+    NIMBARA_CLAP_MODULE=$(windows_path "$clap") \
+        run_host nimbara-clap-host "$wine" "$build/Tests/Windows/nimbara-clap-host.exe" --gtest_brief=1
 fi
 
 echo "Wine tests took $((SECONDS - start)) s"
