@@ -326,8 +326,8 @@ public:
             channel->assign (blockSize, 0.0f);
     }
 
-    // Processes one block of `input` (interleaved pairs are not used: left and right are given),
-    // with `changes` applied at its start; appends the output.
+    // Processes one block of `left` and `right` (output buffers apart from the input, so the
+    // input stays for comparison), with `changes` applied at its start; appends the output.
     bool block (const float* left, const float* right, ParameterChanges* changes,
                 std::vector<float>& outLeft, std::vector<float>& outRight)
     {
