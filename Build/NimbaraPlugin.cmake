@@ -69,6 +69,8 @@ if(NOT WIN32)
     target_link_libraries(Nimbara PUBLIC FLAC vorbisenc vorbisfile vorbis ogg)
 endif()
 
+include("${CMAKE_CURRENT_LIST_DIR}/NimbaraClap.cmake")
+
 if(WIN32)
     include("${CMAKE_CURRENT_LIST_DIR}/NimbaraWindows.cmake")
 endif()
