@@ -6,16 +6,22 @@
 #include <cstdlib>
 
 // Points the user's configuration folder (where the plug-in keeps its banks) at a fresh temporary
-// folder for the life of the object, so tests never touch the real one.
+// folder for the life of the object, so tests never touch the real one. The name is random because
+// ctest runs test processes side by side, and each removes its folder at the end.
 class TemporaryConfigFolder
 {
 public:
     TemporaryConfigFolder()
         : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("nimbara-tests", "", false))
+                      .getNonexistentChildFile ("nimbara-tests-" + juce::String::toHexString (juce::Random().nextInt64()),
+                                                "", false))
     {
         folder.createDirectory();
-        setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
+
+        // JUCE 7.0.5 ignores XDG_CONFIG_HOME and takes the application-data folder as ~/.config,
+        // so the home folder itself has to move.
+        setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+        setenv ("XDG_CONFIG_HOME", folder.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
     }
 
     ~TemporaryConfigFolder() { folder.deleteRecursively(); }

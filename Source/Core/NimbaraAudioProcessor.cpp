@@ -48,7 +48,8 @@ NimbaraAudioProcessor::NimbaraAudioProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, &undoManager, "Parameters", createParameterLayout())
+      parameters (*this, &undoManager, "Parameters", createParameterLayout()),
+      bankManager (parameters)
 {
     for (size_t i = 0; i < parameterList.size(); ++i)
     {

@@ -2,6 +2,7 @@
 
 #include "Core/ParameterSnapshot.h"
 #include "Engine/Predelay.h"
+#include "Presets/BankManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -53,6 +54,7 @@ public:
 
     juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState parameters;
+    BankManager bankManager; // after `parameters`: it writes the default banks from the parameter tree
 
     ParameterSnapshot snapshot;
     std::atomic<float> inputLevel { 0.0f };

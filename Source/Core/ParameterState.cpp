@@ -6,26 +6,28 @@ void ParameterState::replace (juce::AudioProcessorValueTreeState& parameters, ju
 {
     static const juce::Identifier idKey { "id" }, valueKey { "value" }, paramType { "PARAM" };
 
+    // "nan" or "inf" from a damaged document would otherwise become the parameter's value. Every
+    // such entry goes, not only the first of its id: the framework applies them all.
+    for (auto i = newState.getNumChildren(); --i >= 0;)
+    {
+        const auto entry = newState.getChild (i);
+
+        if (entry.hasProperty (valueKey) && ! std::isfinite (static_cast<double> (entry[valueKey])))
+            newState.removeChild (i, nullptr);
+    }
+
     for (auto* p : parameters.processor.getParameters())
     {
         const auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
         if (ranged == nullptr)
             continue;
 
-        const auto current = ranged->convertFrom0to1 (ranged->getValue());
-        auto entry = newState.getChildWithProperty (idKey, ranged->paramID);
-
-        if (! entry.isValid())
+        if (! newState.getChildWithProperty (idKey, ranged->paramID).isValid())
         {
-            entry = juce::ValueTree (paramType);
+            auto entry = juce::ValueTree (paramType);
             entry.setProperty (idKey, ranged->paramID, nullptr);
-            entry.setProperty (valueKey, current, nullptr);
+            entry.setProperty (valueKey, ranged->convertFrom0to1 (ranged->getValue()), nullptr);
             newState.appendChild (entry, nullptr);
-        }
-        else if (entry.hasProperty (valueKey) && ! std::isfinite (static_cast<double> (entry[valueKey])))
-        {
-            // "nan" or "inf" from a damaged document would otherwise become the parameter's value.
-            entry.setProperty (valueKey, current, nullptr);
         }
     }
 

@@ -38,6 +38,8 @@ inline void useTemporaryConfigFolder()
 {
     static const auto folder = juce::File::createTempFile ("nimbara-fuzz");
     folder.createDirectory();
-    setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
+    // JUCE 7.0.5 takes the application-data folder as ~/.config whatever XDG_CONFIG_HOME says.
+    setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+    setenv ("XDG_CONFIG_HOME", folder.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
 }
 } // namespace FuzzSupport
