@@ -25,6 +25,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -742,11 +744,23 @@ void checkBankFolder (host::Checks& checks, const std::filesystem::path& appData
 
     std::error_code error;
     checks.expect (std::filesystem::is_directory (folder, error), "the bank folder exists in roaming application data");
-    for (const char* name : { "Factory.nmbk", "User.nmbk" })
+
+    // The factory bank holds its five presets, the user bank none.
+    const std::pair<const char*, int> banks[] = { { "Factory", 5 }, { "User", 0 } };
+    for (const auto& [name, presets] : banks)
     {
-        const auto file = folder / name;
-        checks.expect (std::filesystem::is_regular_file (file, error) && std::filesystem::file_size (file, error) > 0,
-                       std::string (name) + " exists and is not empty");
+        const auto file = folder / (std::string (name) + ".nmbk");
+        std::ifstream stream (file, std::ios::binary);
+        const std::string text ((std::istreambuf_iterator<char> (stream)), std::istreambuf_iterator<char>());
+
+        int count = 0;
+        for (auto at = text.find ("<Preset "); at != std::string::npos; at = text.find ("<Preset ", at + 1))
+            ++count;
+
+        const auto label = std::string (name) + ".nmbk";
+        checks.expect (text.find (std::string ("<NimbaraBank name=\"") + name + "\"") != std::string::npos,
+                       label + " exists and is the " + name + " bank");
+        checks.expectEqual (count, presets, label + " preset count");
     }
 }
 } // namespace
