@@ -438,6 +438,8 @@ TEST_F (ClapPluginTest, ReportsTailWhileSoundMayRemainAndSleepsOnceQuiet)
     ClapEventLists events;
     events.addParamValue (0, idOf ("wetDry"), 1.0);
     events.addParamValue (0, idOf ("predelayMs"), 1.0); // 200 ms before anything comes out
+    events.addParamValue (0, idOf ("mode"), 0.5);       // Hall at the shortest decay falls silent
+    events.addParamValue (0, idOf ("decaySec"), 0.0);   // within about ten seconds
 
     ClapStereoBlock block (480);
     block.inL[0] = 1.0f;
