@@ -45,17 +45,10 @@ mkdir -p "$deps/apt/etc/sources.list.d" "$deps/apt/etc/preferences.d" \
          "$deps/apt/state/lists/partial" "$deps/apt/cache/archives/partial" "$deps/src"
 
 keyring=/usr/share/keyrings/debian-archive-keyring.gpg
-write_sources()
-{
-    local suites=("$@") list="$deps/apt/etc/sources.list"
-    : > "$list"
-    for suite in "${suites[@]}"; do
-        case "$suite" in
-            *-security) echo "deb-src [signed-by=$keyring] http://deb.debian.org/debian-security $suite main" ;;
-            *) echo "deb-src [signed-by=$keyring] http://deb.debian.org/debian $suite main" ;;
-        esac >> "$list"
-    done
-}
+cat > "$deps/apt/etc/sources.list" << EOF
+deb-src [signed-by=$keyring] http://deb.debian.org/debian bookworm main
+deb-src [signed-by=$keyring] http://deb.debian.org/debian-security bookworm-security main
+EOF
 
 private_apt=(
     -o "Dir::Etc::SourceList=$deps/apt/etc/sources.list"
@@ -77,7 +70,8 @@ fetch_source()
 {
     local package=$1
     (cd "$deps/src" && apt-get "${private_apt[@]}" source "$package" > /dev/null 2> "$deps/apt/$package.log") && return 0
-    echo "Source of $package not available from bookworm-security; using the bookworm release suite."
+    echo "Source of $package not available at its newest revision ($deps/apt/$package.log);" \
+         "using the bookworm release suite."
     rm -rf "$deps/src/${package}"[-_]*
     (cd "$deps/src" && apt-get "${private_apt[@]}" source "$package/bookworm" > /dev/null)
 }
@@ -87,7 +81,6 @@ source_dir()
     find "$deps/src" -mindepth 1 -maxdepth 1 -type d -name "$1-*" | head -n 1
 }
 
-write_sources bookworm bookworm-security
 apt-get "${private_apt[@]}" update
 fetch_source libjpeg-turbo
 fetch_source libpng1.6
