@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the dependencies, builds everything and runs every test through ctest.
+# Installs the dependencies, builds everything and runs every test through ctest, then
+# cross-builds the Windows modules and runs their tests under Wine (Build/test-windows.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
