@@ -1,6 +1,7 @@
 #include "Clap/ClapJuceWrapper.h"
 
 #include "Clap/ClapEditorHolder.h"
+#include "Core/SafeXml.h"
 
 #include <algorithm>
 #include <cmath>
@@ -756,7 +757,7 @@ bool ClapJuceWrapper::loadState (const clap_istream& stream)
     }
 
     // The processor ignores what it cannot read; check first, so the host hears of it.
-    if (state.isEmpty() || juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize()) == nullptr)
+    if (state.isEmpty() || SafeXml::fromBinary (state.getData(), (int) state.getSize()) == nullptr)
         return false;
 
     {

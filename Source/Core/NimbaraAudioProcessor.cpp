@@ -2,6 +2,7 @@
 
 #include "Core/ParameterIds.h"
 #include "Core/ParameterState.h"
+#include "Core/SafeXml.h"
 #include "Engine/Float4.h"
 
 #include <cmath>
@@ -359,7 +360,7 @@ void NimbaraAudioProcessor::getStateInformation (juce::MemoryBlock& destination)
 
 void NimbaraAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (const auto xml = getXmlFromBinary (data, sizeInBytes))
+    if (const auto xml = SafeXml::fromBinary (data, sizeInBytes))
         ParameterState::replace (parameters, juce::ValueTree::fromXml (*xml));
 }
 

@@ -188,7 +188,8 @@ ClapMemoryStream::ClapMemoryStream (std::vector<uint8_t> initial, size_t chunk)
             return -1;
 
         const auto n = std::min ({ (size_t) size, self.bytesPerCall, self.data.size() - self.readPosition });
-        std::memcpy (buffer, self.data.data() + self.readPosition, n);
+        if (n > 0) // an empty vector's data() may be null
+            std::memcpy (buffer, self.data.data() + self.readPosition, n);
         self.readPosition += n;
         return (int64_t) n;
     };

@@ -5,15 +5,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    static auto* processor = [] {
-        FuzzSupport::useTemporaryConfigFolder();
-        static juce::ScopedJuceInitialiser_GUI juce;
-        static NimbaraAudioProcessor p;
-        p.prepareToPlay (48000.0, 64);
-        return &p;
-    }();
+    auto* processor = &FuzzSupport::processorForTheRun();
 
-    static BankManager banks (processor->parameters, processor->bankManager.getBankFolder().getChildFile ("fuzz"));
+    static auto& banks = *new BankManager (processor->parameters, processor->bankManager.getBankFolder().getChildFile ("fuzz"));
     const auto file = banks.getBankFile ("Fuzz");
     FuzzSupport::require (file.replaceWithData (data, size));
 

@@ -1,4 +1,5 @@
 #include "OfflineRenderer.h"
+#include "Core/SafeXml.h"
 
 #include "Core/ParameterState.h"
 #include "RenderOptions.h"
@@ -15,7 +16,7 @@ void OfflineRenderer::loadStateFile (const juce::File& file)
     if (! file.existsAsFile())
         throw UsageError (("state file not found: " + file.getFullPathName()).toStdString());
 
-    const auto xml = juce::parseXML (file);
+    const auto xml = SafeXml::parseFile (file);
     if (xml == nullptr || ! xml->hasTagName (processor->parameters.state.getType().toString()))
         throw UsageError (("not a parameter state document: " + file.getFullPathName()).toStdString());
 
