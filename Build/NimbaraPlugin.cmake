@@ -70,3 +70,7 @@ if(NOT WIN32)
 endif()
 
 include("${CMAKE_CURRENT_LIST_DIR}/NimbaraClap.cmake")
+
+if(WIN32)
+    include("${CMAKE_CURRENT_LIST_DIR}/NimbaraWindows.cmake")
+endif()

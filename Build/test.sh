@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the dependencies, builds everything and runs every test through ctest.
+# Installs the dependencies, builds everything and runs every test through ctest, then
+# cross-builds the Windows modules and runs their tests under Wine (Build/test-windows.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,3 +10,8 @@ build=${NIMBARA_BUILD_DIR:-build}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build" -j2
 ctest --test-dir "$build" --output-on-failure -j2
+
+# The Windows modules, cross-built here and tested under Wine (NIMBARA_SKIP_WINDOWS=1 skips them).
+if [ "${NIMBARA_SKIP_WINDOWS:-0}" != 1 ]; then
+    bash Build/test-windows.sh
+fi
