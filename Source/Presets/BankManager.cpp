@@ -1,6 +1,7 @@
 #include "Presets/BankManager.h"
 
 #include "Core/ParameterState.h"
+#include "Core/SafeXml.h"
 
 namespace
 {
@@ -19,13 +20,12 @@ bool hasTag (const juce::XmlElement& element, const juce::String& tag)
 }
 
 // The document of a bank file: nullptr when it is not a file, does not parse or has another root.
-// The text is parsed on its own, so a document cannot pull in other files through entities.
 std::unique_ptr<juce::XmlElement> readBank (const juce::File& file)
 {
     if (! file.existsAsFile())
         return {};
 
-    auto document = juce::parseXML (file.loadFileAsString());
+    auto document = SafeXml::parse (file.loadFileAsString());
 
     if (document == nullptr || ! hasTag (*document, bankTag))
         return {};
