@@ -68,3 +68,5 @@ if(NOT WIN32)
     # Debian's JUCE uses the system codecs but does not link them itself.
     target_link_libraries(Nimbara PUBLIC FLAC vorbisenc vorbisfile vorbis ogg)
 endif()
+
+include("${CMAKE_CURRENT_LIST_DIR}/NimbaraClap.cmake")

@@ -16,5 +16,11 @@ rm -rf "$vst3_dir/Nimbara.vst3"
 cp -R "$build/Nimbara_artefacts/Release/VST3/Nimbara.vst3" "$vst3_dir/"
 echo "Installed $vst3_dir/Nimbara.vst3"
 
+clap_dir="$HOME/.clap"
+mkdir -p "$clap_dir"
+rm -f "$clap_dir/Nimbara.clap"
+cp "$build/Nimbara_artefacts/Release/CLAP/Nimbara.clap" "$clap_dir/"
+echo "Installed $clap_dir/Nimbara.clap"
+
 mkdir -p out
 "$build/Tools/Render/nimbara-render" --demo out

@@ -161,11 +161,11 @@ TEST (ProcessorFrame, ResetRequestIsServedOnceAtTheNextBlock)
     h.process (tailL, tailR);
     EXPECT_EQ (*std::max_element (tailL.begin(), tailL.end()), 0.0f);
 
-    // ...and the request is consumed: the next impulse comes out 8820 samples later.
-    auto l2 = impulse (10240, 0), r2 = impulse (10240, 0);
+    // ...and the request is consumed: the next impulse's reverb starts after the 8820-sample predelay.
+    auto l2 = impulse (12288, 0), r2 = impulse (12288, 0);
     h.process (l2, r2);
     EXPECT_TRUE (std::all_of (l2.begin(), l2.begin() + 8820, [] (float x) { return x == 0.0f; }));
-    EXPECT_NE (l2[8820], 0.0f);
+    EXPECT_TRUE (std::any_of (l2.begin() + 8820, l2.end(), [] (float x) { return x != 0.0f; }));
 }
 
 TEST (ProcessorFrame, NonFiniteInputIsSilencedOnBothPaths)
@@ -173,6 +173,7 @@ TEST (ProcessorFrame, NonFiniteInputIsSilencedOnBothPaths)
     ProcessorHarness h (44100.0, 256);
     h.set ("wetDry", 50.0f);
     h.set ("predelayMs", 200.0f);
+    h.set ("inputGainDb", 12.0f);
     h.settle();
 
     const auto nan = std::numeric_limits<float>::quiet_NaN();
@@ -181,6 +182,7 @@ TEST (ProcessorFrame, NonFiniteInputIsSilencedOnBothPaths)
     l[5] = nan;
     r[6] = inf;
     l[7] = -inf;
+    r[9] = 3.0e38f; // finite, but the input gain overflows it
     l[1000] = 1.0f;
     h.process (l, r);
 

@@ -33,6 +33,7 @@ check 2 "output is input" "$render" demo/demo-dry.wav demo/demo-dry.wav
 check 2 "missing input" "$render" missing.wav bad.wav
 echo "not audio" > junk.wav
 check 2 "unreadable input" "$render" junk.wav bad.wav
+check 2 "unknown preset" "$render" demo/demo-dry.wav bad.wav --preset "Factory/Nope"
 check 2 "bad block size" "$render" demo/demo-dry.wav bad.wav --block 0
 [ -e bad.wav ] && { echo "FAIL: output written after an error"; failures=$((failures + 1)); }
 
@@ -43,6 +44,13 @@ grep -q "warning" err.txt || { echo "FAIL: no clamp warning"; failures=$((failur
 "$render" --print-state --set decaySec=12 --set mode=2 > state.xml 2> /dev/null
 check 0 "state file" "$render" --state state.xml --print-state
 grep -q 'id="mode" value="2' out.txt || { echo "FAIL: state file not applied"; failures=$((failures + 1)); }
+
+[ -s "demo/demo-deep-nebula-cave.wav" ] || { echo "FAIL: no demo render per factory preset"; failures=$((failures + 1)); }
+check 0 "list presets" "$render" --list-presets
+grep -q "  Shimmering Portal" out.txt || { echo "FAIL: factory presets not listed"; failures=$((failures + 1)); }
+check 0 "preset then set" "$render" --preset "Factory/Deep Nebula Cave" --set highCutHz=8000 --print-state
+grep -q 'id="mode" value="2' out.txt && grep -q 'id="highCutHz" value="8000' out.txt ||
+    { echo "FAIL: preset not loaded before --set"; failures=$((failures + 1)); }
 
 [ "$failures" = 0 ] && echo "render CLI: all checks passed"
 exit "$failures"

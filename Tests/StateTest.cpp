@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace
 {
 // A value on each parameter's grid that differs from its default.
@@ -17,6 +19,17 @@ juce::MemoryBlock stateOf (NimbaraAudioProcessor& processor)
     juce::MemoryBlock block;
     processor.getStateInformation (block);
     return block;
+}
+
+// A blob in the framework's wrapper around any text.
+juce::MemoryBlock blobOf (const char* text)
+{
+    const auto length = std::strlen (text);
+    juce::MemoryOutputStream blob;
+    blob.write ("VC2!", 4);
+    blob.writeInt (static_cast<int> (length));
+    blob.write (text, length + 1);
+    return blob.getMemoryBlock();
 }
 
 std::vector<juce::String> shownValues (const NimbaraAudioProcessor& processor)
@@ -103,6 +116,24 @@ TEST (State, NonFiniteValuesInABlobAreIgnored)
     EXPECT_EQ (h.get ("wetDry"), 12.0f);
 }
 
+TEST (State, AcceptedStateSurvivesTheNextSaveAndRestore)
+{
+    // Found by fuzzing: an attribute named twice was read as its first and saved as its last.
+    const juce::String xml = R"(<?xml version="1.0" encoding="UTF-8"?>
+        <Parameters><PARAM id="modRateHz" value="0.4" value="10.0"/><PARAM id="size" value="50"/></Parameters>)";
+    juce::MemoryBlock blob;
+    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (xml), blob);
+
+    ProcessorHarness h;
+    h.processor.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+    const auto restored = shownValues (h.processor);
+    EXPECT_NEAR (h.get ("modRateHz"), 0.4f, 1e-6f);
+
+    const auto saved = stateOf (h.processor);
+    h.processor.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+    EXPECT_EQ (shownValues (h.processor), restored);
+}
+
 TEST (State, BadBlobsChangeNothing)
 {
     ProcessorHarness h;
@@ -125,6 +156,9 @@ TEST (State, BadBlobsChangeNothing)
         { "zero length", variant ([] (unsigned char* b) { b[4] = b[5] = b[6] = b[7] = 0; }) },
         { "length top bit", variant ([] (unsigned char* b) { b[7] |= 0x80; }) },
         { "not xml", variant ([] (unsigned char* b) { b[8] = '#'; b[9] = '#'; }) },
+        // Found by fuzzing: a lead byte at the end of the text made the XML parser read past it.
+        { "malformed utf-8", blobOf ("<Parameters a=\"\xf4") },
+        { "processing instruction", blobOf ("<?" "?><P><?" "?>!") }, // hung the parser
     };
 
     for (const auto& [name, blob] : cases)

@@ -48,13 +48,13 @@ float inputSample (Input kind, long n, double rate, juce::Random& random)
     return 0.0f;
 }
 
-// Every stage is bounded for any finite input x after the input guard: tank lines hold tanh
-// values in (-1, 1), so the wet signal is a fixed linear function of bounded taps (allpasses,
-// one-poles and the two biquads have finite gain); it cannot exceed a constant W. The frame then
-// gives |out| <= gOut * (gIn * |x| + W) with gIn, gOut <= 10^(12/20). W = 64 is a wide margin
-// over the largest wet peak the stress run has seen.
+// The bound: tank lines hold tanh values in (-1, 1), so the tank's output cannot exceed 7.1 (its
+// taps pass an allpass of gain sum at most 1 + 2 * 0.85 and a one-pole, then fixed mixes). Each
+// tone filter output is held below ToneFilters::runawayLimit (64) even when automation drives a
+// section unstable, and width adds at most 1.5 times the side: |wet| <= 64 + 1.5 * 64 = 160. The
+// frame then gives |out| <= gOut * (gIn * |x| + 160) with gIn, gOut <= 10^(12/20).
 constexpr float maxGain = 3.9810717f;
-constexpr float wetBound = 64.0f;
+constexpr float wetBound = 160.0f;
 
 float outputBound (float inputPeak)
 {
@@ -148,8 +148,9 @@ TEST (Stress, AnyRateBlockSizeAutomationAndInputStaysFiniteBoundedAndAllocationF
 
 TEST (Stress, TailDecaysToExactSilenceAtEpicEngineZero)
 {
-    // The slowest decay law loses 0.45 * 20 / T dB per second (T = 0.5 s at the shortest decay):
-    // 18 dB/s, so 60 s cover the ~760 dB from full scale to below the smallest normal float.
+    // At the shortest decay the slowest network, Room (whose fixed drive of 1.05 lifts its loop
+    // gains), still loses about 11 dB per second, so 120 s cover the ~760 dB from full scale to
+    // below the smallest normal float, which flushes to exact zero.
     for (const auto mode : { 0.0f, 1.0f, 2.0f })
     {
         SCOPED_TRACE (mode);
@@ -166,7 +167,7 @@ TEST (Stress, TailDecaysToExactSilenceAtEpicEngineZero)
         h.process (l, r);
 
         double silentFrom = -1.0;
-        for (int second = 0; second < 60 && silentFrom < 0.0; ++second)
+        for (int second = 0; second < 120 && silentFrom < 0.0; ++second)
         {
             std::fill (l.begin(), l.end(), 0.0f);
             std::fill (r.begin(), r.end(), 0.0f);
@@ -177,7 +178,7 @@ TEST (Stress, TailDecaysToExactSilenceAtEpicEngineZero)
                 silentFrom = second;
         }
 
-        EXPECT_GE (silentFrom, 0.0) << "still ringing after 60 s";
+        EXPECT_GE (silentFrom, 0.0) << "still ringing after 120 s";
         std::cout << "mode " << mode << ": exact silence within " << silentFrom + 1 << " s\n";
     }
 }

@@ -2,6 +2,8 @@
 
 #include "Core/ParameterIds.h"
 #include "Core/ParameterState.h"
+#include "Core/SafeXml.h"
+#include "Engine/Float4.h"
 
 #include <cmath>
 #include <memory>
@@ -40,6 +42,73 @@ void publishLevel (std::atomic<float>& level, float peak, float keep, float take
 float finiteOrZero (float x) noexcept
 {
     return std::isfinite (x) ? x : 0.0f;
+}
+
+// The diffusers have no guard of their own: a finite but absurd input (say 1e38 from a broken
+// upstream plug-in) would overflow inside them, and the infinity would circulate there until the
+// next reset. 96 dB over full scale leaves every real signal untouched.
+constexpr float engineInputLimit = 65536.0f;
+
+float limitForEngine (float x) noexcept
+{
+    return juce::jlimit (-engineInputLimit, engineInputLimit, x);
+}
+
+Float4 absOf (Float4 x) noexcept
+{
+    return Float4::maxOf (x, Float4::broadcast (0.0f) - x);
+}
+
+float largestLane (Float4 x) noexcept
+{
+    alignas (16) float lanes[4];
+    x.store (lanes);
+    return juce::jmax (lanes[0], lanes[1], lanes[2], lanes[3]);
+}
+
+// dry = gain × input (non-finite input read as 0) for `count` samples, a multiple of 4; the dry
+// signal, limited, also seeds the wet path. Returns the running input peak.
+float scaleInput (const float* inL, const float* inR, float* dryL, float* dryR, float* wetL, float* wetR, int count,
+                  float gain, float peak) noexcept
+{
+    const auto g = Float4::broadcast (gain);
+    auto peaks = Float4::broadcast (peak);
+    for (int n = 0; n < count; n += 4)
+    {
+        const auto l = Float4::load (inL + n), r = Float4::load (inR + n);
+        // x − x is 0 exactly when x is finite; checked after the gain, which can overflow.
+        const auto gl = g * l, gr = g * r;
+        const auto dl = Float4::keep (Float4::isNumber (gl - gl), gl);
+        const auto dr = Float4::keep (Float4::isNumber (gr - gr), gr);
+        dl.store (dryL + n);
+        dr.store (dryR + n);
+        const auto limit = Float4::broadcast (engineInputLimit), negativeLimit = Float4::broadcast (-engineInputLimit);
+        Float4::minOf (Float4::maxOf (dl, negativeLimit), limit).store (wetL + n);
+        Float4::minOf (Float4::maxOf (dr, negativeLimit), limit).store (wetR + n);
+        peaks = Float4::maxOf (peaks, Float4::maxOf (absOf (dl), absOf (dr)));
+    }
+    return largestLane (peaks);
+}
+
+// out = ((1 − wetGain) × dry + wetGain × wet) × outGain for `count` samples, a multiple of 4.
+void mixOutput (float* outL, float* outR, const float* dryL, const float* dryR, const float* wetL, const float* wetR,
+                int count, float wetGain, float outGain, float& outputPeak, float& wetPeak) noexcept
+{
+    const auto keep = Float4::broadcast (1.0f - wetGain), take = Float4::broadcast (wetGain);
+    const auto g = Float4::broadcast (outGain);
+    auto outPeaks = Float4::broadcast (outputPeak), wetPeaks = Float4::broadcast (wetPeak);
+    for (int n = 0; n < count; n += 4)
+    {
+        const auto wl = Float4::load (wetL + n), wr = Float4::load (wetR + n);
+        const auto l = (keep * Float4::load (dryL + n) + take * wl) * g;
+        const auto r = (keep * Float4::load (dryR + n) + take * wr) * g;
+        l.store (outL + n);
+        r.store (outR + n);
+        outPeaks = Float4::maxOf (outPeaks, Float4::maxOf (absOf (l), absOf (r)));
+        wetPeaks = Float4::maxOf (wetPeaks, Float4::maxOf (absOf (wl), absOf (wr)));
+    }
+    outputPeak = largestLane (outPeaks);
+    wetPeak = largestLane (wetPeaks);
 }
 } // namespace
 
@@ -104,6 +173,9 @@ void NimbaraAudioProcessor::prepareToPlay (double sampleRate, int)
     currentSampleRate = sampleRate;
 
     predelay.prepare (sampleRate);
+    inputDiffusion.prepare();
+    tank.prepare (sampleRate);
+    toneFilters.prepare (sampleRate);
 
     for (auto* smoothed : { &inputGain, &outputGain, &wetMix })
         smoothed->reset (sampleRate, 0.05);
@@ -143,6 +215,9 @@ void NimbaraAudioProcessor::updateFromParameters() noexcept
     snapshot.store (working);
 
     predelay.setDelayMs (working.predelayMs);
+    inputDiffusion.setDiffusion (working.diffusion);
+    tank.update (working);
+    toneFilters.update (working.mode, working.lowCutHz, working.highCutHz, working.stereoWidth);
 
     retarget (wetMix, juce::jlimit (0.0f, 1.0f, working.wetDry / 100.0f));
     retarget (inputGain, juce::Decibels::decibelsToGain (working.inputGainDb));
@@ -152,11 +227,19 @@ void NimbaraAudioProcessor::updateFromParameters() noexcept
 void NimbaraAudioProcessor::resetEngineState() noexcept
 {
     predelay.reset();
+    inputDiffusion.reset();
+    tank.reset();
+    toneFilters.reset();
 }
 
-void NimbaraAudioProcessor::processWetSample (float inL, float inR, float& wetL, float& wetR, bool&) noexcept
+void NimbaraAudioProcessor::processWet (int numSamples, bool& markReset) noexcept
 {
-    predelay.process (inL, inR, wetL, wetR);
+    // No stage feeds back into an earlier one, so running each over the chunk in turn gives the
+    // same samples as running the whole path sample by sample.
+    predelay.process (wetLeft.data(), wetRight.data(), numSamples);
+    inputDiffusion.process (wetLeft.data(), wetRight.data(), numSamples);
+    markReset |= tank.process (wetLeft.data(), wetRight.data(), wetLeft.data(), wetRight.data(), numSamples);
+    markReset |= toneFilters.process (wetLeft.data(), wetRight.data(), numSamples);
 }
 
 void NimbaraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -193,28 +276,65 @@ void NimbaraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     float inputPeak = 0.0f, wetPeak = 0.0f, outputPeak = 0.0f;
     bool markReset = false;
 
-    for (int n = 0; n < numSamples; ++n)
+    for (int start = 0; start < numSamples; start += wetChunk)
     {
-        // Upstream NaN or infinity would otherwise sit in the predelay and diffusers for good.
-        const auto gIn = inputGain.getNextValue();
-        const auto dryL = gIn * finiteOrZero (left[n]);
-        const auto dryR = gIn * finiteOrZero (right[n]);
-        inputPeak = juce::jmax (inputPeak, std::abs (dryL), std::abs (dryR));
+        const auto count = juce::jmin (wetChunk, numSamples - start);
+        auto* chunkLeft = left + start;
+        auto* chunkRight = right + start;
 
-        float wetL = 0.0f, wetR = 0.0f;
-        processWetSample (dryL, dryR, wetL, wetR, markReset);
+        // Steady gains (no ramp running) stay constant through the chunk, so those samples run
+        // four at a time with the same arithmetic.
+        int first = 0;
+        if (! inputGain.isSmoothing())
+        {
+            first = count - count % 4;
+            inputPeak = scaleInput (chunkLeft, chunkRight, dryLeft.data(), dryRight.data(), wetLeft.data(),
+                                    wetRight.data(), first, inputGain.getTargetValue(), inputPeak);
+        }
 
-        const auto m = wetMix.getNextValue();
-        const auto wetGain = (dryOnly || m < 0.0f) ? 0.0f : juce::jmin (m, 1.0f);
-        const auto gOut = outputGain.getNextValue();
+        for (int n = first; n < count; ++n)
+        {
+            // Upstream NaN or infinity (or a sample the gain overflows) would otherwise reach the
+            // speakers and sit in the predelay and diffusers for good.
+            const auto gIn = inputGain.getNextValue();
+            const auto dryL = finiteOrZero (gIn * chunkLeft[n]);
+            const auto dryR = finiteOrZero (gIn * chunkRight[n]);
+            inputPeak = juce::jmax (inputPeak, std::abs (dryL), std::abs (dryR));
+            dryLeft[static_cast<size_t> (n)] = dryL;
+            dryRight[static_cast<size_t> (n)] = dryR;
+            wetLeft[static_cast<size_t> (n)] = limitForEngine (dryL);
+            wetRight[static_cast<size_t> (n)] = limitForEngine (dryR);
+        }
 
-        const auto outL = ((1.0f - wetGain) * dryL + wetGain * wetL) * gOut;
-        const auto outR = ((1.0f - wetGain) * dryR + wetGain * wetR) * gOut;
-        left[n] = outL;
-        right[n] = outR;
+        processWet (count, markReset);
 
-        outputPeak = juce::jmax (outputPeak, std::abs (outL), std::abs (outR));
-        wetPeak = juce::jmax (wetPeak, std::abs (wetL), std::abs (wetR));
+        first = 0;
+        if (! wetMix.isSmoothing() && ! outputGain.isSmoothing())
+        {
+            const auto m = wetMix.getTargetValue();
+            const auto wetGain = (dryOnly || m < 0.0f) ? 0.0f : juce::jmin (m, 1.0f);
+            first = count - count % 4;
+            mixOutput (chunkLeft, chunkRight, dryLeft.data(), dryRight.data(), wetLeft.data(), wetRight.data(), first,
+                       wetGain, outputGain.getTargetValue(), outputPeak, wetPeak);
+        }
+
+        for (int n = first; n < count; ++n)
+        {
+            const auto dryL = dryLeft[static_cast<size_t> (n)], dryR = dryRight[static_cast<size_t> (n)];
+            const auto wetL = wetLeft[static_cast<size_t> (n)], wetR = wetRight[static_cast<size_t> (n)];
+
+            const auto m = wetMix.getNextValue();
+            const auto wetGain = (dryOnly || m < 0.0f) ? 0.0f : juce::jmin (m, 1.0f);
+            const auto gOut = outputGain.getNextValue();
+
+            const auto outL = ((1.0f - wetGain) * dryL + wetGain * wetL) * gOut;
+            const auto outR = ((1.0f - wetGain) * dryR + wetGain * wetR) * gOut;
+            chunkLeft[n] = outL;
+            chunkRight[n] = outR;
+
+            outputPeak = juce::jmax (outputPeak, std::abs (outL), std::abs (outR));
+            wetPeak = juce::jmax (wetPeak, std::abs (wetL), std::abs (wetR));
+        }
     }
 
     if (markReset)
@@ -240,7 +360,7 @@ void NimbaraAudioProcessor::getStateInformation (juce::MemoryBlock& destination)
 
 void NimbaraAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (const auto xml = getXmlFromBinary (data, sizeInBytes))
+    if (const auto xml = SafeXml::fromBinary (data, sizeInBytes))
         ParameterState::replace (parameters, juce::ValueTree::fromXml (*xml));
 }
 

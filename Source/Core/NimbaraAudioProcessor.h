@@ -1,8 +1,11 @@
 #pragma once
 
 #include "Core/ParameterSnapshot.h"
+#include "Engine/InputDiffusion.h"
 #include "Engine/Predelay.h"
 #include "Presets/BankManager.h"
+#include "Engine/ReverbTank.h"
+#include "Engine/ToneFilters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -62,16 +65,26 @@ public:
     std::atomic<float> outputLevel { 0.0f };
 
 private:
+    friend struct EngineTestAccess; // engine tests look inside the stages
+
     void updateFromParameters() noexcept;
     void resetEngineState() noexcept;
 
-    // One sample of the wet path; sets `markReset` when the guard met a non-finite value.
-    void processWetSample (float inL, float inR, float& wetL, float& wetR, bool& markReset) noexcept;
+    // The wet path over `numSamples` (at most `wetChunk`) samples of `wetLeft`/`wetRight`, in
+    // place, stage after stage; sets `markReset` when the guard met a non-finite value.
+    void processWet (int numSamples, bool& markReset) noexcept;
 
     double currentSampleRate = 44100.0;
     WorkingValues working; // audio thread's copy of the working values
 
     Predelay predelay;
+    InputDiffusion inputDiffusion;
+    ReverbTank tank;
+    ToneFilters toneFilters;
+
+    // The block frame runs the wet path in chunks of this many samples.
+    static constexpr int wetChunk = 256;
+    std::array<float, wetChunk> dryLeft {}, dryRight {}, wetLeft {}, wetRight {};
 
     using Smoothed = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
     Smoothed inputGain, outputGain, wetMix;

@@ -2,6 +2,29 @@
 
 #include <cmath>
 
+namespace
+{
+// A damaged document can name an attribute twice. The framework reads the first but writes the
+// last, so such a state would change at its next save: keep the first of each name.
+void keepFirstOfEachProperty (juce::ValueTree entry)
+{
+    juce::NamedValueSet first;
+    for (int i = 0; i < entry.getNumProperties(); ++i)
+    {
+        const auto name = entry.getPropertyName (i);
+        if (! first.contains (name))
+            first.set (name, entry[name]);
+    }
+
+    if (first.size() == entry.getNumProperties())
+        return;
+
+    entry.removeAllProperties (nullptr);
+    for (const auto& property : first)
+        entry.setProperty (property.name, property.value, nullptr);
+}
+} // namespace
+
 void ParameterState::replace (juce::AudioProcessorValueTreeState& parameters, juce::ValueTree newState)
 {
     static const juce::Identifier idKey { "id" }, valueKey { "value" }, paramType { "PARAM" };
@@ -11,6 +34,7 @@ void ParameterState::replace (juce::AudioProcessorValueTreeState& parameters, ju
     for (auto i = newState.getNumChildren(); --i >= 0;)
     {
         const auto entry = newState.getChild (i);
+        keepFirstOfEachProperty (entry);
 
         if (entry.hasProperty (valueKey) && ! std::isfinite (static_cast<double> (entry[valueKey])))
             newState.removeChild (i, nullptr);

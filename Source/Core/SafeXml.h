@@ -4,13 +4,18 @@
 
 #include <memory>
 
+// Parses XML that comes from outside (host state, bank files, state documents). The framework's
+// parser trusts its text to be valid UTF-8 (malformed sequences can make it read past the end)
+// and can hang on a processing instruction inside an element, so such text is refused here as
+// "no document".
 namespace SafeXml
 {
-// Parses XML text with the framework's parser (nullptr when it does not parse), but first refuses
-// text that the parser of JUCE 7.0.5 would loop on for ever: a processing instruction ("<?...?>")
-// inside the document element followed by text, such as "<a><?x?>b</a>". Any processing
-// instruction after the start of the document element is refused; the declaration and other
-// instructions before it are fine. The text is parsed on its own, so it cannot pull in other
-// files through external entities.
-std::unique_ptr<juce::XmlElement> parse (const juce::String& text);
+// UTF-8 text (a leading byte-order mark is skipped); text ends at the first zero byte.
+std::unique_ptr<juce::XmlElement> parse (const void* data, size_t sizeInBytes);
+
+std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file);
+
+// The framework's binary XML wrapper ("VC2!", 32-bit length, text, zero byte), read under the
+// framework's own rules.
+std::unique_ptr<juce::XmlElement> fromBinary (const void* data, int sizeInBytes);
 } // namespace SafeXml

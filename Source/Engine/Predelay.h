@@ -20,6 +20,16 @@ public:
         outR = tick (right, inR);
     }
 
+    // A run of samples in place, the same as sample by sample.
+    void process (float* leftSamples, float* rightSamples, int numSamples) noexcept
+    {
+        for (int n = 0; n < numSamples; ++n)
+        {
+            leftSamples[n] = tick (left, leftSamples[n]);
+            rightSamples[n] = tick (right, rightSamples[n]);
+        }
+    }
+
     const DelayLine& getLine (int channel) const noexcept { return channel == 0 ? left : right; }
 
 private:

@@ -20,12 +20,14 @@ bool hasTag (const juce::XmlElement& element, const juce::String& tag)
 }
 
 // The document of a bank file: nullptr when it is not a file, does not parse or has another root.
+// The text is parsed on its own, so a document cannot pull in other files through entities, and
+// only as valid UTF-8 (see SafeXml).
 std::unique_ptr<juce::XmlElement> readBank (const juce::File& file)
 {
     if (! file.existsAsFile())
         return {};
 
-    auto document = SafeXml::parse (file.loadFileAsString());
+    auto document = SafeXml::parseFile (file);
 
     if (document == nullptr || ! hasTag (*document, bankTag))
         return {};

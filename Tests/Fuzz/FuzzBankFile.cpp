@@ -5,19 +5,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    // Never destroyed: at exit the framework's shutdown list would already be gone, and tearing
-    // these down after it frees that list twice.
-    static auto* processor = [] {
-        FuzzSupport::useTemporaryConfigFolder();
-        static const auto* initialiser = new juce::ScopedJuceInitialiser_GUI();
-        juce::ignoreUnused (initialiser);
-        auto* p = new NimbaraAudioProcessor();
-        p->prepareToPlay (48000.0, 64);
-        return p;
-    }();
+    auto* processor = &FuzzSupport::processorForTheRun();
 
-    static auto& banks = *new BankManager (processor->parameters,
-                                           processor->bankManager.getBankFolder().getChildFile ("fuzz"));
+    static auto& banks = *new BankManager (processor->parameters, processor->bankManager.getBankFolder().getChildFile ("fuzz"));
     const auto file = banks.getBankFile ("Fuzz");
     FuzzSupport::require (file.replaceWithData (data, size));
 

@@ -4,13 +4,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    static auto* processor = [] {
-        FuzzSupport::useTemporaryConfigFolder();
-        static juce::ScopedJuceInitialiser_GUI juce;
-        static NimbaraAudioProcessor p;
-        p.prepareToPlay (48000.0, 64);
-        return &p;
-    }();
+    auto* processor = &FuzzSupport::processorForTheRun();
 
     processor->setStateInformation (data, static_cast<int> (size));
     FuzzSupport::checkProcessorIsHealthy (*processor);

@@ -5,12 +5,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
+    // Never torn down, for the reason given at FuzzSupport::processorForTheRun.
     static auto* renderer = [] {
-        FuzzSupport::useTemporaryConfigFolder();
-        static juce::ScopedJuceInitialiser_GUI juce;
-        static OfflineRenderer r;
-        r.getProcessor().prepareToPlay (48000.0, 64);
-        return &r;
+        FuzzSupport::processorForTheRun();
+        auto* r = new OfflineRenderer();
+        r->getProcessor().prepareToPlay (48000.0, 64);
+        return r;
     }();
     static const auto file = juce::File::createTempFile ("state.xml");
 

@@ -42,4 +42,20 @@ inline void useTemporaryConfigFolder()
     setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
     setenv ("XDG_CONFIG_HOME", folder.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
 }
+// A processor for the whole run, with JUCE initialised first. libFuzzer ends the process with
+// exit(), so neither is ever torn down: static destructors would otherwise run JUCE's shutdown
+// before objects that it still tracks.
+inline NimbaraAudioProcessor& processorForTheRun()
+{
+    static auto* processor = [] {
+        useTemporaryConfigFolder();
+        static auto* juceForTheRun = new juce::ScopedJuceInitialiser_GUI();
+        juce::ignoreUnused (juceForTheRun);
+        auto* p = new NimbaraAudioProcessor();
+        p->prepareToPlay (48000.0, 64);
+        return p;
+    }();
+    return *processor;
+}
+
 } // namespace FuzzSupport

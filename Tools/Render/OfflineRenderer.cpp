@@ -1,4 +1,5 @@
 #include "OfflineRenderer.h"
+#include "Core/SafeXml.h"
 
 #include "Core/ParameterState.h"
 #include "RenderOptions.h"
@@ -15,7 +16,7 @@ void OfflineRenderer::loadStateFile (const juce::File& file)
     if (! file.existsAsFile())
         throw UsageError (("state file not found: " + file.getFullPathName()).toStdString());
 
-    const auto xml = juce::parseXML (file);
+    const auto xml = SafeXml::parseFile (file);
     if (xml == nullptr || ! xml->hasTagName (processor->parameters.state.getType().toString()))
         throw UsageError (("not a parameter state document: " + file.getFullPathName()).toStdString());
 
@@ -35,6 +36,32 @@ void OfflineRenderer::setParameter (const juce::String& id, double realValue)
                   << "; using " << clamped << "\n";
 
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (static_cast<float> (clamped)));
+}
+
+void OfflineRenderer::loadPreset (const juce::String& bankSlashPreset)
+{
+    // Bank names never hold a slash; preset names may.
+    const auto bank = bankSlashPreset.upToFirstOccurrenceOf ("/", false, false);
+    const auto preset = bankSlashPreset.fromFirstOccurrenceOf ("/", false, false);
+
+    if (! processor->bankManager.loadPreset (bank, preset))
+        throw UsageError (("no preset '" + preset + "' in bank '" + bank + "' (see --list-presets)").toStdString());
+}
+
+juce::String OfflineRenderer::describePresets()
+{
+    auto& banks = processor->bankManager;
+    banks.refreshBankList();
+
+    juce::String text;
+    text << "banks in " << banks.getBankFolder().getFullPathName() << "\n";
+    for (const auto& bank : banks.getBankNames())
+    {
+        text << bank << "\n";
+        for (const auto& preset : banks.getPresetNames (bank))
+            text << "  " << preset << "\n";
+    }
+    return text;
 }
 
 juce::String OfflineRenderer::describeParameters() const

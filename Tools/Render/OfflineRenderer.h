@@ -23,6 +23,9 @@ public:
     // Each throws UsageError for bad input.
     void loadStateFile (const juce::File& file);
     void setParameter (const juce::String& id, double realValue);
+    void loadPreset (const juce::String& bankSlashPreset); // "BANK/PRESET"
+
+    juce::String describePresets();
 
     juce::String describeParameters() const;
     juce::String stateXml() const;

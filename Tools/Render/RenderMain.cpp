@@ -92,8 +92,15 @@ void applySettings (OfflineRenderer& renderer, const RenderOptions& options)
 {
     if (options.stateFile != juce::File())
         renderer.loadStateFile (options.stateFile);
+    if (options.preset.isNotEmpty())
+        renderer.loadPreset (options.preset);
     for (const auto& [id, value] : options.settings)
         renderer.setParameter (id, value);
+}
+
+juce::String fileNameFor (const juce::String& presetName)
+{
+    return "demo-" + presetName.toLowerCase().replaceCharacter (' ', '-').retainCharacters ("abcdefghijklmnopqrstuvwxyz0123456789-") + ".wav";
 }
 
 int renderDemo (const juce::File& folder)
@@ -106,15 +113,20 @@ int renderDemo (const juce::File& folder)
 
     const auto dryFile = folder.getChildFile ("demo-dry.wav");
     writeWav (dryFile, dry, sampleRate);
-    std::cout << "wrote " << dryFile.getFullPathName() << "\n";
+    std::cout << "wrote " << dryFile.getFullPathName() << " (the dry signal)\n";
 
-    OfflineRenderer renderer;
-    renderer.setParameter ("wetDry", 40.0);
-    const auto result = renderer.render (dry, sampleRate, 512, 4.0);
-    const auto wetFile = folder.getChildFile ("demo-default.wav");
-    writeWav (wetFile, result.audio, sampleRate);
-    std::cout << "wrote " << wetFile.getFullPathName() << "\n";
-    printSummary (dry, result, sampleRate);
+    // One render per factory preset, each through a fresh processor as a host would load it.
+    for (const auto& preset : BankManager::factoryPresets)
+    {
+        OfflineRenderer renderer;
+        renderer.loadPreset (juce::String (BankManager::factoryBankName) + "/" + preset.name);
+        const auto result = renderer.render (dry, sampleRate, 512, 6.0);
+        const auto file = folder.getChildFile (fileNameFor (preset.name));
+        writeWav (file, result.audio, sampleRate);
+        std::cout << "wrote " << file.getFullPathName() << " (\"" << preset.name << "\", output peak "
+                  << dbfs (result.audio.getMagnitude (0, result.audio.getNumSamples())) << ", "
+                  << juce::String (result.realTimeMultiple, 1) << "x real time)\n";
+    }
     return 0;
 }
 
@@ -135,6 +147,8 @@ int run (const juce::StringArray& args)
 
     if (options.listParams)
         std::cout << renderer.describeParameters();
+    if (options.listPresets)
+        std::cout << renderer.describePresets();
 
     // Validate everything before anything is rendered or written.
     double sampleRate = 0.0;

@@ -1,0 +1,177 @@
+#pragma once
+
+#include "Clap/ClapAbi.h"
+#include "Clap/ClapEventLoop.h"
+#include "Clap/ClapParameterEventQueue.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+class ClapEditorHolder;
+
+// Presents the plug-in's audio processor to a CLAP host: the plug-in object, its lifecycle and the
+// extensions audio-ports, note-ports, params, state, latency, tail, render, gui and, on Linux,
+// timer-support and posix-fd-support.
+//
+// Threads: process, start/stop_processing, reset and (while active) params.flush run on the host's
+// audio thread and neither lock nor allocate; everything else runs on the host's main thread.
+// Host parameter changes reach the parameter objects at once and their listeners (the editor,
+// the parameter tree) on the main thread; changes made inside the plug-in reach the host as
+// output events from the next process or flush, after a request_flush.
+class ClapJuceWrapper : private juce::AudioProcessorListener
+{
+public:
+    ClapJuceWrapper (const clap_host& host, const clap_plugin_descriptor& descriptor);
+    ~ClapJuceWrapper() override;
+
+    const clap_plugin* getPlugin() const noexcept { return &plugin; }
+    static ClapJuceWrapper* fromPlugin (const clap_plugin* plugin) noexcept;
+
+    juce::AudioProcessor& getProcessor() noexcept { return *processor; }
+
+    // The parameter id that the framework's VST3 client gives a parameter identifier: its 32-bit
+    // string hash with the top bit cleared, so both formats name a parameter alike.
+    static clap_id parameterIdFor (const juce::String& parameterIdentifier) noexcept;
+
+    // A process() result once the input has been silent and the output exactly zero this long:
+    // longer than any path through which sound can still be inside the engine while the output
+    // is silent (a predelay of up to 200 ms, then the diffusers and the tank's first pass).
+    static constexpr double quietSecondsBeforeSleep = 1.0;
+
+private:
+    //==============================================================================
+    bool init();
+    void destroy();
+    bool activate (double sampleRate, uint32_t minFrames, uint32_t maxFrames);
+    void deactivate();
+    bool startProcessing();
+    void stopProcessing();
+    void reset();
+    clap_process_status process (const clap_process& process);
+    const void* getExtension (const char* id) const;
+    void onMainThread();
+
+    //==============================================================================
+    uint32_t countAudioPorts (bool isInput) const;
+    bool getAudioPort (uint32_t index, bool isInput, clap_audio_port_info& info) const;
+
+    uint32_t countParameters() const noexcept;
+    bool getParameterInfo (uint32_t index, clap_param_info& info) const;
+    bool getParameterValue (clap_id id, double& value) const;
+    bool parameterValueToText (clap_id id, double value, char* text, uint32_t capacity) const;
+    bool parameterTextToValue (clap_id id, const char* text, double& value) const;
+    void flushParameters (const clap_input_events* in, const clap_output_events* out);
+
+    bool saveState (const clap_ostream& stream);
+    bool loadState (const clap_istream& stream);
+
+    uint32_t getLatency() const;
+    uint32_t getTail() const;
+    bool setRenderMode (int32_t mode);
+
+    bool isGuiApiSupported (const char* api, bool isFloating) const;
+    bool createGui (const char* api, bool isFloating);
+    void destroyGui();
+    bool setGuiScale (double scale);
+    bool getGuiSize (uint32_t& width, uint32_t& height) const;
+    bool canGuiResize() const;
+    bool getGuiResizeHints (clap_gui_resize_hints& hints) const;
+    bool adjustGuiSize (uint32_t& width, uint32_t& height) const;
+    bool setGuiSize (uint32_t width, uint32_t height);
+    bool setGuiParent (const clap_window& window);
+    bool showGui (bool shouldBeVisible);
+
+    //==============================================================================
+    int findParameter (clap_id id, const void* cookie) const noexcept;
+    void applyInputEvents (const clap_input_events* in) noexcept;
+    void sendOutputEvents (const clap_output_events* out) noexcept;
+    void noteHostChange (int parameterIndex) noexcept;
+    void forwardHostChangesToListeners();
+    void requestMainThreadCallback() noexcept;
+    void queueForHost (const ClapParameterEventQueue::Entry& entry);
+
+    // Misuse of the CLAP rules by the host, reported once per kind through the host's log (or
+    // standard error). Calls on the audio thread only record it; the main thread reports.
+    enum AudioThreadMisuse : uint32_t
+    {
+        processWhileInactive = 1u << 0,
+        processWithoutStart = 1u << 1,
+        processTooManyFrames = 1u << 2,
+        processBadBuffers = 1u << 3,
+        startWhileInactive = 1u << 4,
+        startWhileProcessing = 1u << 5,
+        stopWithoutStart = 1u << 6,
+        resetWhileInactive = 1u << 7,
+    };
+    void noteAudioThreadMisuse (AudioThreadMisuse kind) noexcept;
+    void reportPendingMisuse();
+    void reportMisuse (const char* message);
+    void checkMainThread (const char* call);
+
+    //==============================================================================
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override;
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override;
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override;
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override;
+
+    static const clap_plugin_audio_ports audioPortsExtension;
+    static const clap_plugin_note_ports notePortsExtension;
+    static const clap_plugin_params paramsExtension;
+    static const clap_plugin_state stateExtension;
+    static const clap_plugin_latency latencyExtension;
+    static const clap_plugin_tail tailExtension;
+    static const clap_plugin_render renderExtension;
+    static const clap_plugin_gui guiExtension;
+    static const clap_plugin_timer_support timerSupportExtension;
+    static const clap_plugin_posix_fd_support fdSupportExtension;
+
+    //==============================================================================
+    const clap_host& host;
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    ClapEventLoop eventLoop;
+    std::unique_ptr<juce::AudioProcessor> processor;
+    clap_plugin plugin {};
+
+    const clap_host_log* hostLog = nullptr;
+    const clap_host_thread_check* hostThreadCheck = nullptr;
+    const clap_host_params* hostParams = nullptr;
+    const clap_host_state* hostState = nullptr;
+    const clap_host_gui* hostGui = nullptr;
+
+    // Parameters in host order, with their CLAP ids.
+    std::vector<juce::AudioProcessorParameter*> parameters;
+    std::vector<clap_id> parameterIds;
+
+    bool initialised = false;
+    std::atomic<bool> active { false };
+    std::atomic<bool> processing { false };
+    double sampleRate = 0.0;
+    uint32_t maxFrames = 0;
+
+    // Audio thread's working storage, sized in activate.
+    std::vector<float> channelStorage[2];
+    juce::MidiBuffer midi;
+    int64_t quietSamples = 0;
+
+    // Host -> listeners: set on whichever thread applied the host's value, cleared on the main
+    // thread when the listeners have been told.
+    std::unique_ptr<std::atomic<bool>[]> changedByHost;
+    std::atomic<bool> mainThreadCallbackRequested { false };
+    std::atomic<bool> valuesNeedRescan { false };
+    bool forwardingHostChange = false;
+    bool loadingState = false;
+
+    // Plug-in -> host.
+    ClapParameterEventQueue toHost;
+
+    std::atomic<uint32_t> audioThreadMisuse { 0 };
+    uint32_t reportedAudioThreadMisuse = 0;
+
+    double guiScale = 1.0;
+    std::unique_ptr<ClapEditorHolder> editorHolder;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ClapJuceWrapper)
+};
