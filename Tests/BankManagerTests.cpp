@@ -465,7 +465,9 @@ TEST_F (BankManagerTest, UnusableFilesListNoPresetsAndSavingReplacesThem)
 {
     const juce::String contents[] = { "", "not xml at all", "<NimbaraBank name=\"Cut\"><Preset name=\"X\">",
                                       "<OtherRoot><Preset name=\"X\"><Parameters/></Preset></OtherRoot>",
-                                      "<NimbaraBank/>" };
+                                      "<NimbaraBank/>",
+                                      // the framework's parser alone would never return on this one
+                                      "<NimbaraBank><Preset name=\"X\"><?pi?>text</Preset></NimbaraBank>" };
 
     for (const auto& content : contents)
     {
