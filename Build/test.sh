@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds everything and runs every test through ctest, then
-# cross-builds the Windows modules and runs their tests under Wine (Build/test-windows.sh).
+# cross-builds the Windows modules and runs their tests under Wine (Build/test-windows.sh), then
+# runs the suite again under AddressSanitizer + UndefinedBehaviorSanitizer and the concurrency
+# test under ThreadSanitizer (Build/test-sanitizers.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,4 +16,9 @@ ctest --test-dir "$build" --output-on-failure -j2
 # The Windows modules, cross-built here and tested under Wine (NIMBARA_SKIP_WINDOWS=1 skips them).
 if [ "${NIMBARA_SKIP_WINDOWS:-0}" != 1 ]; then
     bash Build/test-windows.sh
+fi
+
+# The sanitizer builds (NIMBARA_SKIP_SANITIZERS=1 skips them).
+if [ "${NIMBARA_SKIP_SANITIZERS:-0}" != 1 ]; then
+    bash Build/test-sanitizers.sh
 fi
