@@ -47,6 +47,11 @@ TEST (Concurrency, AudioThreadRunsWhileTheMessageThreadChangesEverything)
 
         if (round % 7 == 0)
             processor.setStateInformation (savedState.getData(), static_cast<int> (savedState.getSize()));
+        if (round % 3 == 0)
+        {
+            const auto& preset = BankManager::factoryPresets[static_cast<size_t> (round / 3) % BankManager::factoryPresets.size()];
+            EXPECT_TRUE (processor.bankManager.loadPreset (BankManager::factoryBankName, preset.name));
+        }
         if (round % 5 == 0)
             processor.requestReset();
         if (round % 11 == 0)
