@@ -1,16 +1,12 @@
 #include "Core/NimbaraAudioProcessor.h"
 #include "Core/ParameterIds.h"
 #include "Presets/BankManager.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <csignal>
 #include <memory>
-
-#if JUCE_LINUX
- #include <sys/resource.h>
-#endif
 
 namespace
 {
@@ -722,31 +718,6 @@ TEST_F (BankManagerTest, FilesNoNameLeadsToAreNotListed)
 
 //==============================================================================
 #if JUCE_LINUX
-// Files cannot grow beyond `limit` bytes while one of these lives, and a write beyond fails
-// instead of stopping the process, so a copy or write fails part-way.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit (rlim_t limit)
-    {
-        getrlimit (RLIMIT_FSIZE, &previous);
-        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-        rlimit lowered = previous;
-        lowered.rlim_cur = limit;
-        setrlimit (RLIMIT_FSIZE, &lowered);
-    }
-
-    ~FileSizeLimit()
-    {
-        setrlimit (RLIMIT_FSIZE, &previous);
-        std::signal (SIGXFSZ, previousHandler);
-    }
-
-private:
-    rlimit previous {};
-    void (*previousHandler) (int) = nullptr;
-};
-
 TEST_F (BankManagerTest, AFailedWriteOrCopyLeavesTheOldFileWhole)
 {
     banks();

@@ -5,6 +5,11 @@
 #include <atomic>
 #include <cstdlib>
 
+#if JUCE_LINUX
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
 // Points the user's configuration folder (where the plug-in keeps its banks) at a fresh temporary
 // folder for the life of the object, so tests never touch the real one. The name is random because
 // ctest runs test processes side by side, and each removes its folder at the end.
@@ -40,3 +45,30 @@ public:
 private:
     long start;
 };
+
+#if JUCE_LINUX
+// Files cannot grow beyond `limit` bytes while one of these lives, and a write beyond fails
+// instead of stopping the process, so a copy or write fails part-way.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit (rlim_t limit)
+    {
+        getrlimit (RLIMIT_FSIZE, &previous);
+        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+        rlimit lowered = previous;
+        lowered.rlim_cur = limit;
+        setrlimit (RLIMIT_FSIZE, &lowered);
+    }
+
+    ~FileSizeLimit()
+    {
+        setrlimit (RLIMIT_FSIZE, &previous);
+        std::signal (SIGXFSZ, previousHandler);
+    }
+
+private:
+    rlimit previous {};
+    void (*previousHandler) (int) = nullptr;
+};
+#endif

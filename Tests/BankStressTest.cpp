@@ -1,0 +1,144 @@
+// Bank files under pressure: instances sharing one folder, writes cut off at any byte, and banks
+// far larger than anyone keeps.
+#include "Core/NimbaraAudioProcessor.h"
+#include "Core/SafeXml.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace
+{
+class BankStressTest : public testing::Test
+{
+protected:
+    ~BankStressTest() override { root.deleteRecursively(); }
+
+    // Every file in the folder is a whole, readable bank and nothing else lies there.
+    void expectOnlyWholeBanks() const
+    {
+        for (const auto& file : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+        {
+            EXPECT_TRUE (file.hasFileExtension (".nmbk")) << file.getFileName();
+            const auto xml = SafeXml::parseFile (file);
+            EXPECT_TRUE (xml != nullptr && xml->hasTagName ("NimbaraBank")) << file.getFileName();
+        }
+    }
+
+    const juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                .getNonexistentChildFile ("nimbara-bank-stress", "", false);
+    const juce::File folder = root.getChildFile ("banks");
+};
+
+double millisecondsFor (const std::function<void()>& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+}
+} // namespace
+
+TEST_F (BankStressTest, TwoInstancesSharingAFolderTakeTurns)
+{
+    NimbaraAudioProcessor first, second;
+    BankManager a (first.parameters, folder), b (second.parameters, folder);
+    juce::Random random (11);
+
+    for (int round = 0; round < 40; ++round)
+    {
+        SCOPED_TRACE (round);
+        auto& actor = round % 2 == 0 ? a : b;
+        auto& other = round % 2 == 0 ? b : a;
+        auto& processor = round % 2 == 0 ? first : second;
+        processor.getParameters()[3]->setValueNotifyingHost (random.nextFloat());
+
+        const auto bank = "Shared " + juce::String (round % 3);
+        const auto preset = "Preset " + juce::String (round % 5);
+        ASSERT_TRUE (actor.savePreset (bank, preset));
+
+        // The other instance reads the file system, not a cache: it sees the save at once.
+        EXPECT_TRUE (other.getPresetNames (bank).contains (preset));
+        EXPECT_TRUE (other.loadPreset (bank, preset));
+
+        switch (round % 4)
+        {
+            case 1:
+                actor.renameBank (bank, bank + " renamed");
+                EXPECT_TRUE (other.getPresetNames (bank + " renamed").contains (preset));
+                break;
+            case 2:
+                EXPECT_TRUE (other.exportBank (bank, root.getChildFile ("export.nmbk")));
+                actor.deleteBank (bank);
+                EXPECT_TRUE (other.getPresetNames (bank).isEmpty());
+                EXPECT_TRUE (other.importBank (root.getChildFile ("export.nmbk")));
+                EXPECT_TRUE (actor.getPresetNames ("export").contains (preset));
+                break;
+            case 3:
+                other.deleteBank (bank + " renamed");
+                break;
+            default:
+                break;
+        }
+
+        expectOnlyWholeBanks();
+    }
+
+    a.refreshBankList();
+    b.refreshBankList();
+    EXPECT_EQ (a.getBankNames().size(), b.getBankNames().size());
+}
+
+#if JUCE_LINUX
+TEST_F (BankStressTest, ASaveCutOffAtAnyByteLeavesTheOldBankWhole)
+{
+    NimbaraAudioProcessor processor;
+    BankManager banks (processor.parameters, folder);
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE (banks.savePreset ("Big", "Preset " + juce::String (i)));
+
+    const auto file = banks.getBankFile ("Big");
+    const auto before = file.loadFileAsString();
+    const auto size = static_cast<int> (before.getNumBytesAsUTF8());
+
+    // A failed write at every 97th byte of the new document, and just short of its end.
+    for (auto limit = 0; limit < size + 400; limit += limit + 97 < size + 400 ? 97 : 1)
+    {
+        SCOPED_TRACE (limit);
+        {
+            const FileSizeLimit cut (static_cast<rlim_t> (limit));
+            EXPECT_FALSE (banks.savePreset ("Big", "One more"));
+        }
+        ASSERT_EQ (file.loadFileAsString(), before);
+        expectOnlyWholeBanks();
+        if (limit + 97 >= size + 400)
+            break;
+    }
+}
+#endif
+
+TEST_F (BankStressTest, AHugeBankStaysUsable)
+{
+    NimbaraAudioProcessor processor;
+    BankManager banks (processor.parameters, folder);
+
+    // 5000 presets, about 5 MB: far beyond any real bank.
+    const auto presetXml = processor.parameters.copyState().createXml()->toString (juce::XmlElement::TextFormat().singleLine());
+    const auto state = presetXml.fromFirstOccurrenceOf ("?>", false, false);
+    juce::MemoryOutputStream text;
+    text << "<NimbaraBank name=\"Huge\">";
+    for (int i = 0; i < 5000; ++i)
+        text << "<Preset name=\"Preset " << i << "\">" << state << "</Preset>";
+    text << "</NimbaraBank>";
+    ASSERT_TRUE (banks.getBankFile ("Huge").replaceWithData (text.getData(), text.getDataSize()));
+
+    juce::StringArray names;
+    const auto listMs = millisecondsFor ([&] { names = banks.getPresetNames ("Huge"); });
+    const auto loadMs = millisecondsFor ([&] { EXPECT_TRUE (banks.loadPreset ("Huge", "Preset 4999")); });
+    const auto saveMs = millisecondsFor ([&] { EXPECT_TRUE (banks.savePreset ("Huge", "Preset 0")); });
+
+    EXPECT_EQ (names.size(), 5000);
+    EXPECT_EQ (banks.getPresetNames ("Huge")[4999], "Preset 0");
+    std::cout << "5000-preset bank (" << banks.getBankFile ("Huge").getSize() / 1024 << " KiB): list " << listMs
+              << " ms, load " << loadMs << " ms, save " << saveMs << " ms\n";
+}
