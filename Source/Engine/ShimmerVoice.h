@@ -46,36 +46,15 @@ public:
     // once for both. Voices out of step are run one by one.
     static void processPair (ShimmerVoice& a, ShimmerVoice& b, float xa, float xb, float& ya, float& yb) noexcept
     {
-        if (! inStep (a, b))
+        Step step;
+        if (! planPair (a, b, &step, 1))
         {
             ya = a.process (xa);
             yb = b.process (xb);
             return;
         }
 
-        const auto index = a.buffer.getWriteIndex();
-        auto* dataA = a.buffer.data();
-        auto* dataB = b.buffer.data();
-        dataA[index] = xa;
-        dataB[index] = xb;
-
-        const auto wA = a.weight (a.phaseA);
-        const auto wB = a.weight (a.phaseB);
-        const Read readA (a.buffer.size(), static_cast<float> (index) - a.windowSize * a.phaseA);
-        const Read readB (a.buffer.size(), static_cast<float> (index) - a.windowSize * a.phaseB);
-        const auto sum = wA + wB + 0.000001f;
-        const auto outA = (readA (dataA) * wA + readB (dataA) * wB) / sum;
-        const auto outB = (readA (dataB) * wA + readB (dataB) * wB) / sum;
-
-        a.phaseA = b.phaseA = wrap (a.phaseA + a.phaseStep);
-        a.phaseB = b.phaseB = wrap (a.phaseB + a.phaseStep);
-        a.buffer.push (xa);
-        b.buffer.push (xb);
-
-        a.smoothed = a.smoothed + (outA - a.smoothed) * 0.22f;
-        b.smoothed = b.smoothed + (outB - b.smoothed) * 0.22f;
-        ya = a.smoothed;
-        yb = b.smoothed;
+        runPair (a, b, step, xa, xb, ya, yb);
     }
 
     // The fractional read of DelayLine::read, with the position resolved once for any buffer of
