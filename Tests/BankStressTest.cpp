@@ -26,8 +26,9 @@ protected:
         }
     }
 
+    // A unique name: ctest runs these tests side by side in separate processes.
     const juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                .getNonexistentChildFile ("nimbara-bank-stress", "", false);
+                                .getChildFile ("nimbara-bank-stress-" + juce::Uuid().toString());
     const juce::File folder = root.getChildFile ("banks");
 };
 
