@@ -1,7 +1,24 @@
-# The plug-in, its identity and the one library of our own code.
+# The plug-in, its identity and the libraries of our own code, in layers:
 #
-# juce_add_plugin makes "Nimbara" the shared-code static library: JUCE's modules and all of
-# Source/ compile into it once, and the plug-in formats, tools and tests all link it.
+#   NimbaraEngine  Source/Engine: the signal processing, plain C++ that cannot see JUCE.
+#   Nimbara        juce_add_plugin's shared-code static library: JUCE's modules (compiled once
+#                  per build tree) and Source/Core, Source/Presets, Source/Editor, over the engine.
+#   NimbaraClap    Source/Clap, over Nimbara (Build/NimbaraClap.cmake).
+#
+# The plug-in formats, the tools and the tests link these; nothing links upwards.
+
+# The engine gets no JUCE include folders, so an engine file that reaches for JUCE (or for a
+# header above it) does not compile.
+file(GLOB NIMBARA_ENGINE_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/Source/Engine/*.cpp")
+add_library(NimbaraEngine STATIC ${NIMBARA_ENGINE_SOURCES})
+target_include_directories(NimbaraEngine PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/Source")
+target_link_libraries(NimbaraEngine PRIVATE juce::juce_recommended_config_flags juce::juce_recommended_warning_flags)
+# Linked into the plug-in modules: position independent, and nothing exported from them.
+set_target_properties(NimbaraEngine PROPERTIES
+    POSITION_INDEPENDENT_CODE ON
+    C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
 
 set(NIMBARA_FORMATS VST3)
 if(NOT WIN32)
@@ -29,7 +46,6 @@ juce_add_plugin(Nimbara
 
 file(GLOB_RECURSE NIMBARA_SOURCES CONFIGURE_DEPENDS
     "${CMAKE_CURRENT_SOURCE_DIR}/Source/Core/*.cpp"
-    "${CMAKE_CURRENT_SOURCE_DIR}/Source/Engine/*.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/Source/Presets/*.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/Source/Editor/*.cpp")
 
@@ -50,7 +66,8 @@ target_compile_definitions(Nimbara
         JUCE_VST3_CAN_REPLACE_VST2=0
         JUCE_DISPLAY_SPLASH_SCREEN=0
         JUCE_REPORT_APP_USAGE=0
-        JUCE_MODAL_LOOPS_PERMITTED=1)
+        # Dialogs are asynchronous: a modal loop inside a host's event loop re-enters the host.
+        JUCE_MODAL_LOOPS_PERMITTED=0)
 
 if(WIN32)
     # A plug-in needs neither codec; the Windows build has no MinGW packages for them.
@@ -62,6 +79,7 @@ target_link_libraries(Nimbara
         juce::juce_audio_utils
         juce::juce_dsp
     PUBLIC
+        NimbaraEngine
         juce::juce_recommended_config_flags)
 
 if(NOT WIN32)

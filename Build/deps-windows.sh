@@ -8,14 +8,14 @@
 #    for running the Windows test hosts.
 # 2. Debian's JUCE uses the system's libpng and libjpeg, and Debian packages neither for MinGW:
 #    both are built as static libraries from Debian's own source packages into
-#    <build-dir>/deps/prefix (default build dir: build-win). apt runs on a private deb-src list
+#    <build-dir>/deps/prefix (default build dir: cmake-build-win). apt runs on a private deb-src list
 #    with private state folders, so the system's apt configuration is never touched.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
 with_wine=0
-build=build-win
+build=cmake-build-win
 for arg in "$@"; do
     case "$arg" in
         --with-wine) with_wine=1 ;;

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the whole test suite under AddressSanitizer + UndefinedBehaviorSanitizer, and the
-# concurrency test under ThreadSanitizer. Builds with clang in build-asan/ and build-tsan/.
+# concurrency test under ThreadSanitizer. Builds with clang in cmake-build-asan/ and cmake-build-tsan/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,12 +12,12 @@ configure() { # dir sanitizers
         -DNIMBARA_SANITIZERS="$2" -DNIMBARA_BUILD_TOOLS=ON
 }
 
-configure build-asan "address;undefined"
-cmake --build build-asan -j2
+configure cmake-build-asan "address;undefined"
+cmake --build cmake-build-asan -j2
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir build-asan --output-on-failure -j2
+    ctest --test-dir cmake-build-asan --output-on-failure -j2
 
-configure build-tsan "thread"
-cmake --build build-tsan -j2 --target nimbara-tests
+configure cmake-build-tsan "thread"
+cmake --build cmake-build-tsan -j2 --target nimbara-tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-    ctest --test-dir build-tsan --output-on-failure -R 'Concurrency'
+    ctest --test-dir cmake-build-tsan --output-on-failure -R 'Concurrency'

@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 
 bash Build/deps.sh
 
-build=${NIMBARA_BUILD_DIR:-build}
+build=${NIMBARA_BUILD_DIR:-cmake-build}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build" -j2
 ctest --test-dir "$build" --output-on-failure -j2

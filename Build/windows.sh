@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows x86-64 plug-in modules from the same sources, with Debian's MinGW-w64
 # toolchain (Build/mingw-w64-x86_64.cmake). Every dependency comes from Debian through
-# Build/deps-windows.sh. Release build in build-win/ (or $NIMBARA_WIN_BUILD_DIR):
+# Build/deps-windows.sh. Release build in cmake-build-win/ (or $NIMBARA_WIN_BUILD_DIR):
 #
 #   <build>/Nimbara_artefacts/Release/VST3/Nimbara.vst3/Contents/x86_64-win/Nimbara.vst3
 #   <build>/Nimbara_artefacts/Release/CLAP/Nimbara.clap

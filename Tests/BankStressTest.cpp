@@ -8,6 +8,11 @@
 
 #include <chrono>
 
+#if JUCE_LINUX
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 namespace
 {
 class BankStressTest : public testing::Test
@@ -91,6 +96,42 @@ TEST_F (BankStressTest, TwoInstancesSharingAFolderTakeTurns)
 }
 
 #if JUCE_LINUX
+// Two processes save into one bank at the same moment, each its own presets. Without a lock
+// between them, one reads the bank, the other writes, and the first writes back a bank without
+// the other's preset.
+TEST_F (BankStressTest, TwoProcessesSavingIntoOneBankAtOnceLoseNoPreset)
+{
+    NimbaraAudioProcessor processor;
+    BankManager banks (processor.parameters, folder);
+    constexpr int presetsEach = 40;
+
+    const auto saveAll = [&] (const juce::String& prefix)
+    {
+        auto failures = 0;
+        for (int i = 0; i < presetsEach; ++i)
+            failures += banks.savePreset ("Shared", prefix + juce::String (i)) ? 0 : 1;
+        return failures;
+    };
+
+    const auto child = fork();
+    ASSERT_GE (child, 0);
+    if (child == 0)
+        _exit (saveAll ("Child ") == 0 ? 0 : 1);
+
+    EXPECT_EQ (saveAll ("Parent "), 0);
+    int status = 0;
+    ASSERT_EQ (waitpid (child, &status, 0), child);
+    EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0);
+
+    const auto names = banks.getPresetNames ("Shared");
+    for (int i = 0; i < presetsEach; ++i)
+    {
+        EXPECT_TRUE (names.contains ("Parent " + juce::String (i))) << i;
+        EXPECT_TRUE (names.contains ("Child " + juce::String (i))) << i;
+    }
+    expectOnlyWholeBanks();
+}
+
 TEST_F (BankStressTest, ASaveCutOffAtAnyByteLeavesTheOldBankWhole)
 {
     NimbaraAudioProcessor processor;
@@ -142,4 +183,27 @@ TEST_F (BankStressTest, AHugeBankStaysUsable)
     EXPECT_EQ (banks.getPresetNames ("Huge")[4999], "Preset 0");
     std::cout << "5000-preset bank (" << banks.getBankFile ("Huge").getSize() / 1024 << " KiB): list " << listMs
               << " ms, load " << loadMs << " ms, save " << saveMs << " ms\n";
+}
+
+// A file beyond any real bank is not read whole on the message thread, nor copied in.
+TEST_F (BankStressTest, FilesAboveTheBankSizeCapAreNeitherReadNorImported)
+{
+    NimbaraAudioProcessor processor;
+    BankManager banks (processor.parameters, folder);
+    ASSERT_TRUE (banks.savePreset ("Padded", "Only"));
+
+    // The same bank, made larger than the cap by a comment.
+    const auto file = banks.getBankFile ("Padded");
+    const auto bank = file.loadFileAsString();
+    const auto padded = bank.replace ("</NimbaraBank>", "<!--" + juce::String::repeatedString ("x", 17 * 1024 * 1024) + "--></NimbaraBank>");
+    ASSERT_GT (padded.getNumBytesAsUTF8(), static_cast<size_t> (BankManager::maxBankFileBytes));
+
+    const auto outside = root.getChildFile ("Outside.nmbk");
+    ASSERT_TRUE (outside.replaceWithText (padded));
+    ASSERT_TRUE (file.replaceWithText (padded));
+
+    EXPECT_TRUE (banks.getPresetNames ("Padded").isEmpty());
+    EXPECT_FALSE (banks.loadPreset ("Padded", "Only"));
+    EXPECT_FALSE (banks.importBank (outside));
+    EXPECT_FALSE (folder.getChildFile ("Outside.nmbk").exists());
 }

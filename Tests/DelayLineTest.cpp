@@ -1,8 +1,11 @@
 #include "Engine/AllpassDelay.h"
 #include "Engine/Predelay.h"
+#include "Engine/ShimmerVoice.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <vector>
 
 TEST (DelayLine, ReadInterpolatesAndWrapsAnyNumberOfTimes)
@@ -21,6 +24,32 @@ TEST (DelayLine, ReadInterpolatesAndWrapsAnyNumberOfTimes)
     };
     for (const auto& c : cases)
         EXPECT_FLOAT_EQ (line.read (c.position), c.expected) << c.position;
+}
+
+// Far or non-finite positions must not stall the reader: adding a length to 1e13 changes nothing
+// in single precision, so a wrap by repeated addition never ends.
+TEST (DelayLine, FarAndNonFinitePositionsReadTheBufferAtOnce)
+{
+    DelayLine line;
+    line.prepare (4);
+    for (auto x : { 1.0f, 2.0f, 3.0f, 4.0f })
+        line.push (x);
+
+    const auto inf = std::numeric_limits<float>::infinity();
+    const struct
+    {
+        float position, expected;
+    } cases[] = {
+        { 1.0e13f, 1.0f }, { -1.0e13f, 1.0f }, { 16777218.0f, 3.0f }, { -16777218.0f, 3.0f },
+        { 1.0e30f, 1.0f }, { inf, 1.0f }, { -inf, 1.0f }, { std::nanf (""), 1.0f },
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_FLOAT_EQ (line.read (c.position), c.expected) << c.position;
+
+        const ShimmerVoice::Read grainRead (line.size(), c.position);
+        EXPECT_FLOAT_EQ (grainRead (line.data()), c.expected) << c.position;
+    }
 }
 
 TEST (DelayLine, EmptyLinesAreHarmless)

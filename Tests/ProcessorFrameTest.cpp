@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <functional>
 #include <limits>
 
 namespace
@@ -260,4 +262,41 @@ TEST (ProcessorFrame, ProcessBlockNeverAllocates)
         h.processor.processBlock (buffer, midi);
         ASSERT_EQ (allocations.count(), 0) << "block " << block;
     }
+}
+
+// The counter behind the test above must see every way to the heap: the framework's containers
+// call the C allocation functions directly, not operator new.
+TEST (ProcessorFrame, TheAllocationCounterSeesEveryHeapCall)
+{
+    if (! CountAllocations::isCounting())
+        GTEST_SKIP() << "nothing is counted in this build";
+
+    static void* volatile sink = nullptr; // keeps the compiler from removing the calls
+
+    const struct
+    {
+        const char* what;
+        std::function<void()> call;
+        long expected;
+    } cases[] = {
+        { "malloc and free", [] { sink = std::malloc (64); std::free (sink); }, 2 },
+        { "calloc and free", [] { sink = std::calloc (8, 8); std::free (sink); }, 2 },
+        { "malloc, realloc and free", [] { sink = std::malloc (8); sink = std::realloc (sink, 4096); std::free (sink); }, 3 },
+        { "new and delete", [] { auto* p = new int (1); sink = p; delete p; }, 2 },
+        { "the framework's heap block", [] { juce::HeapBlock<float> block (256); sink = block.get(); }, 2 },
+        { "free of nothing", [] { std::free (nullptr); }, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const CountAllocations allocations;
+        c.call();
+        EXPECT_EQ (allocations.count(), c.expected) << c.what;
+    }
+}
+
+// Dialogs in the plug-in are asynchronous: a modal loop would run inside the host's own event loop.
+TEST (ProcessorFrame, ThePluginIsBuiltWithoutModalLoops)
+{
+    EXPECT_EQ (JUCE_MODAL_LOOPS_PERMITTED, 0);
 }

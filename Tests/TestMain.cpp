@@ -7,7 +7,7 @@ int main (int argc, char** argv)
     testing::InitGoogleTest (&argc, argv);
 
     // Bank files and every other user file stay inside a throw-away folder.
-    const TemporaryConfigFolder configFolder;
+    const ScratchHome home;
     const juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();
 }

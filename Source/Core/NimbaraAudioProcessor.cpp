@@ -113,12 +113,16 @@ void mixOutput (float* outL, float* outR, const float* dryL, const float* dryR, 
 } // namespace
 
 //==============================================================================
-NimbaraAudioProcessor::NimbaraAudioProcessor()
+NimbaraAudioProcessor::NimbaraAudioProcessor() : NimbaraAudioProcessor (BankManager::getDefaultBankFolder())
+{
+}
+
+NimbaraAudioProcessor::NimbaraAudioProcessor (const juce::File& bankFolder)
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, &undoManager, "Parameters", createParameterLayout()),
-      bankManager (parameters)
+      bankManager (parameters, bankFolder)
 {
     for (size_t i = 0; i < parameterList.size(); ++i)
     {

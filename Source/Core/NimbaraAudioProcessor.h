@@ -15,7 +15,10 @@
 class NimbaraAudioProcessor : public juce::AudioProcessor
 {
 public:
+    // Keeps its banks in the user's bank folder, as the plug-in does in a host.
     NimbaraAudioProcessor();
+    // Keeps its banks in `bankFolder`: for tools and tests that must not touch the user's banks.
+    explicit NimbaraAudioProcessor (const juce::File& bankFolder);
     ~NimbaraAudioProcessor() override;
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();

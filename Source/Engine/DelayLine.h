@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
@@ -27,22 +28,37 @@ public:
         if (buffer.empty())
             return 0.0f;
 
-        const auto length = static_cast<float> (size());
-        while (position < 0.0f)
-            position += length;
-        while (position >= length)
-            position -= length;
+        position = wrapPosition (position, static_cast<float> (size()));
 
         auto i = static_cast<int> (position);
         const auto frac = position - static_cast<float> (i);
 
-        // A non-finite position skips both loops; keep the index inside the buffer anyway.
         if (i < 0 || i >= size())
             i = 0;
 
         const auto next = i + 1 < size() ? i + 1 : 0;
         const auto a = buffer[static_cast<std::size_t> (i)];
         return a + (buffer[static_cast<std::size_t> (next)] - a) * frac;
+    }
+
+    // `position` wrapped into [0, length) for a length of at least 1. Positions within a few
+    // lengths wrap by repeated addition, as they always have; anything farther (where adding a
+    // length may not change a float at all) goes through fmod, and a non-finite one reads slot 0,
+    // so no position can stall the audio thread.
+    static float wrapPosition (float position, float length) noexcept
+    {
+        if (! (length >= 1.0f))
+            return 0.0f;
+
+        if (! (std::abs (position) < 4.0f * length))
+            position = std::isfinite (position) ? std::fmod (position, length) : 0.0f;
+
+        while (position < 0.0f)
+            position += length;
+        while (position >= length)
+            position -= length;
+
+        return position;
     }
 
     int size() const noexcept { return static_cast<int> (buffer.size()); }

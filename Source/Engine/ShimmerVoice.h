@@ -65,11 +65,7 @@ public:
 
         Read (int length, float position) noexcept
         {
-            const auto lengthF = static_cast<float> (length);
-            while (position < 0.0f)
-                position += lengthF;
-            while (position >= lengthF)
-                position -= lengthF;
+            position = DelayLine::wrapPosition (position, static_cast<float> (length));
 
             i = static_cast<int> (position);
             frac = position - static_cast<float> (i);

@@ -1,5 +1,7 @@
 #include "Presets/BankManager.h"
 
+#include "Presets/BankFolderLock.h"
+
 #include "Core/ParameterState.h"
 #include "Core/SafeXml.h"
 
@@ -24,7 +26,9 @@ bool hasTag (const juce::XmlElement& element, const juce::String& tag)
 // only as valid UTF-8 (see SafeXml).
 std::unique_ptr<juce::XmlElement> readBank (const juce::File& file)
 {
-    if (! file.existsAsFile())
+    // The whole file is read on the message thread: a file far larger than any bank would stall
+    // the host.
+    if (! file.existsAsFile() || file.getSize() > BankManager::maxBankFileBytes)
         return {};
 
     auto document = SafeXml::parseFile (file);
@@ -287,6 +291,7 @@ bool BankManager::savePreset (const juce::String& bankName, const juce::String& 
     if (file == juce::File() || presetName.isEmpty() || presetName != presetName.trim())
         return false;
 
+    const BankFolderLock lock (bankFolder);
     auto bank = readBank (file);
 
     // A missing or unusable file gets a new bank, which replaces it when written.
@@ -315,6 +320,8 @@ bool BankManager::renameBank (const juce::String& oldName, const juce::String& n
     const auto oldFile = getBankFile (oldName);
     const auto newFile = getBankFile (newName);
 
+    const BankFolderLock lock (bankFolder);
+
     // Anything already at the new path, file or folder, stays untouched.
     if (oldFile == juce::File() || newFile == juce::File() || ! oldFile.existsAsFile() || newFile.exists())
         return false;
@@ -338,9 +345,10 @@ bool BankManager::deleteBank (const juce::String& bankName)
 
 bool BankManager::importBank (const juce::File& source)
 {
-    if (! source.existsAsFile() || ! isValidBankName (bankNameOf (source)))
+    if (! source.existsAsFile() || source.getSize() > maxBankFileBytes || ! isValidBankName (bankNameOf (source)))
         return false;
 
+    const BankFolderLock lock (bankFolder);
     const auto destination = bankFolder.getChildFile (source.getFileName());
     const auto copied = source == destination || copyFileReplacing (source, destination);
 
@@ -367,6 +375,7 @@ bool BankManager::exportBank (const juce::String& bankName, const juce::File& de
 void BankManager::createDefaultBanks()
 {
     // Existing files are never touched, even damaged ones.
+    const BankFolderLock lock (bankFolder);
     const auto factoryFile = getBankFile (factoryBankName);
 
     if (! factoryFile.existsAsFile())

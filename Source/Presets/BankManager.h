@@ -28,6 +28,9 @@ public:
     static constexpr const char* userBankName = "User";
     static constexpr int maxBankNameLength = 100;
 
+    // Larger files are neither read nor imported: the largest bank anyone keeps is a few MB.
+    static constexpr juce::int64 maxBankFileBytes = 16 * 1024 * 1024;
+
     // The user's application-data folder + "Orlith" / "Kestrune Series" / "Nimbara".
     static juce::File getDefaultBankFolder();
 

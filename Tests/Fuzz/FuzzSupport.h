@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/NimbaraAudioProcessor.h"
+#include "ScratchHome.h"
 
 #include <cmath>
 #include <cstdio>
@@ -37,14 +38,12 @@ inline void checkProcessorIsHealthy (NimbaraAudioProcessor& processor)
             require (std::isfinite (buffer.getSample (ch, n)));
 }
 
-// Keeps the plug-in's bank folder inside a temporary folder while fuzzing.
-inline void useTemporaryConfigFolder()
+// Keeps the plug-in's bank folder inside a scratch home while fuzzing. Never destroyed, like the
+// processor below.
+inline void useScratchHome()
 {
-    static const auto folder = juce::File::createTempFile ("nimbara-fuzz");
-    folder.createDirectory();
-    // JUCE 7.0.5 takes the application-data folder as ~/.config whatever XDG_CONFIG_HOME says.
-    setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-    setenv ("XDG_CONFIG_HOME", folder.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+    static auto* home = new ScratchHome ("nimbara-fuzz");
+    juce::ignoreUnused (home);
 }
 // A processor for the whole run, with JUCE initialised first. libFuzzer ends the process with
 // exit(), so neither is ever torn down: static destructors would otherwise run JUCE's shutdown
@@ -52,7 +51,7 @@ inline void useTemporaryConfigFolder()
 inline NimbaraAudioProcessor& processorForTheRun()
 {
     static auto* processor = [] {
-        useTemporaryConfigFolder();
+        useScratchHome();
         static auto* juceForTheRun = new juce::ScopedJuceInitialiser_GUI();
         juce::ignoreUnused (juceForTheRun);
         auto* p = new NimbaraAudioProcessor();
