@@ -126,44 +126,47 @@ constexpr ParameterSpec::EngineField into (int WorkingValues::*field, std::atomi
 
 using P = ParamIndex;
 using K = ParameterSpec::Kind;
-using W = WorkingValues;
-using S = ParameterSnapshot;
+
+// The engine field and the snapshot field of one name, so that the two cannot be crossed.
+#define NIMBARA_ENGINE_FIELD(name) into (&WorkingValues::name, &ParameterSnapshot::name)
 
 inline constexpr std::array<ParameterSpec, parameterCount> table { {
     // index, id, display name, kind, { min, max, step, skew }, default, { unit, decimals }, engine field
     { P::mode,         "mode",         "Reverb Mode",  K::choice, { 0.0f, 2.0f, 1.0f, 1.0f },        0.0f,     { "", 0 },
-      into (&W::mode, &S::mode) },
+      NIMBARA_ENGINE_FIELD (mode) },
     { P::predelayMs,   "predelayMs",   "Predelay",     K::number, { 0.0f, 200.0f, 0.1f, 0.6f },      10.0f,    { "ms", 1 },
-      into (&W::predelayMs, &S::predelayMs) },
+      NIMBARA_ENGINE_FIELD (predelayMs) },
     { P::decaySec,     "decaySec",     "Decay Time",   K::number, { 0.5f, 30.0f, 0.05f, 0.5f },      1.8f,     { "s", 2 },
-      into (&W::decaySec, &S::decaySec) },
+      NIMBARA_ENGINE_FIELD (decaySec) },
     { P::size,         "size",         "Space Size",   K::number, { 10.0f, 150.0f, 0.5f, 1.0f },     100.0f,   { "%", 0 },
-      into (&W::size, &S::size) },
+      NIMBARA_ENGINE_FIELD (size) },
     { P::diffusion,    "diffusion",    "Diffusion",    K::number, { 0.0f, 100.0f, 0.5f, 1.0f },      70.0f,    { "%", 0 },
-      into (&W::diffusion, &S::diffusion) },
+      NIMBARA_ENGINE_FIELD (diffusion) },
     { P::lowCutHz,     "lowCutHz",     "Low Cut",      K::number, { 20.0f, 1000.0f, 1.0f, 0.4f },    120.0f,   { "Hz", 0 },
-      into (&W::lowCutHz, &S::lowCutHz) },
+      NIMBARA_ENGINE_FIELD (lowCutHz) },
     { P::highCutHz,    "highCutHz",    "High Cut",     K::number, { 1000.0f, 20000.0f, 5.0f, 0.4f }, 14000.0f, { "Hz", 0 },
-      into (&W::highCutHz, &S::highCutHz) },
+      NIMBARA_ENGINE_FIELD (highCutHz) },
     { P::damping,      "damping",      "Damping",      K::number, { 0.0f, 100.0f, 0.5f, 1.0f },      30.0f,    { "%", 0 },
-      into (&W::damping, &S::damping) },
+      NIMBARA_ENGINE_FIELD (damping) },
     { P::epicEngine,   "epicEngine",   "Epic Engine",  K::number, { 0.0f, 100.0f, 0.5f, 1.0f },      0.0f,     { "%", 0 },
-      into (&W::epicEngine, &S::epicEngine) },
+      NIMBARA_ENGINE_FIELD (epicEngine) },
     { P::modRateHz,    "modRateHz",    "Mod Rate",     K::number, { 0.1f, 5.0f, 0.01f, 0.5f },       0.5f,     { "Hz", 2 },
-      into (&W::modRateHz, &S::modRateHz) },
+      NIMBARA_ENGINE_FIELD (modRateHz) },
     { P::modDepth,     "modDepth",     "Mod Depth",    K::number, { 0.0f, 100.0f, 0.5f, 1.0f },      12.0f,    { "%", 0 },
-      into (&W::modDepth, &S::modDepth) },
+      NIMBARA_ENGINE_FIELD (modDepth) },
     { P::stereoWidth,  "stereoWidth",  "Stereo Width", K::number, { 0.0f, 150.0f, 0.5f, 1.0f },      100.0f,   { "%", 0 },
-      into (&W::stereoWidth, &S::stereoWidth) },
+      NIMBARA_ENGINE_FIELD (stereoWidth) },
     { P::wetDry,       "wetDry",       "Mix",          K::number, { 0.0f, 100.0f, 0.5f, 1.0f },      30.0f,    { "%", 0 },
-      into (&W::wetDry, &S::wetDry) },
+      NIMBARA_ENGINE_FIELD (wetDry) },
     { P::inputGainDb,  "inputGainDb",  "Input Gain",   K::number, { -12.0f, 12.0f, 0.1f, 1.0f },     0.0f,     { "dB", 1 },
-      into (&W::inputGainDb, &S::inputGainDb) },
+      NIMBARA_ENGINE_FIELD (inputGainDb) },
     { P::outputGainDb, "outputGainDb", "Output Gain",  K::number, { -12.0f, 12.0f, 0.1f, 1.0f },     0.0f,     { "dB", 1 },
-      into (&W::outputGainDb, &S::outputGainDb) },
+      NIMBARA_ENGINE_FIELD (outputGainDb) },
     { P::bypass,       "bypass",       "Bypass",       K::toggle, { 0.0f, 1.0f, 1.0f, 1.0f },        0.0f,     { "", 0 },
-      {} },
+      {} }, // no engine field: the block frame reads bypass itself
 } };
+
+#undef NIMBARA_ENGINE_FIELD
 } // namespace ParameterTableRows
 
 inline constexpr const auto& parameterTable = ParameterTableRows::table;
