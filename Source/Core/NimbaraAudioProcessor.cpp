@@ -14,28 +14,28 @@ constexpr auto relaxed = std::memory_order_relaxed;
 
 using Range = juce::NormalisableRange<float>;
 
-std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParameterSpec& spec)
+std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParameterInfo& info)
 {
-    const juce::ParameterID id { spec.id, 1 };
+    const juce::ParameterID id { info.id, 1 };
 
-    switch (spec.kind)
+    switch (info.kind)
     {
-        case ParameterSpec::Kind::choice:
-            jassert (spec.index == ParamIndex::mode); // the only choice: its texts are the mode names
+        case ParameterInfo::Kind::choice:
+            jassert (info.index == ParamIndex::mode); // the only choice: its texts are the mode names
             return std::make_unique<juce::AudioParameterChoice> (
-                id, spec.name, juce::StringArray (reverbModeNames.data(), static_cast<int> (reverbModeNames.size())),
-                static_cast<int> (spec.defaultValue));
+                id, info.name, juce::StringArray (reverbModeNames.data(), static_cast<int> (reverbModeNames.size())),
+                static_cast<int> (info.defaultValue));
 
-        case ParameterSpec::Kind::toggle:
-            return std::make_unique<juce::AudioParameterBool> (id, spec.name, spec.defaultValue >= 0.5f);
+        case ParameterInfo::Kind::toggle:
+            return std::make_unique<juce::AudioParameterBool> (id, info.name, info.defaultValue >= 0.5f);
 
-        case ParameterSpec::Kind::number:
+        case ParameterInfo::Kind::number:
             break;
     }
 
-    const auto& r = spec.range;
-    return std::make_unique<juce::AudioParameterFloat> (id, spec.name, Range { r.min, r.max, r.step, r.skew },
-                                                        spec.defaultValue);
+    const auto& r = info.range;
+    return std::make_unique<juce::AudioParameterFloat> (id, info.name, Range { r.min, r.max, r.step, r.skew },
+                                                        info.defaultValue);
 }
 
 // Smoothed values keep ramping undisturbed when the target has not really changed.
@@ -150,8 +150,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout NimbaraAudioProcessor::creat
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
 
-    for (const auto& spec : parameterTable)
-        layout.add (makeParameter (spec));
+    for (const auto& info : parameterTable)
+        layout.add (makeParameter (info));
 
     return layout;
 }

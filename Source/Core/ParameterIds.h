@@ -6,22 +6,22 @@
 // editor, the bank files, the host state and the engine.
 namespace ParameterIds
 {
-inline constexpr const char* mode = specOf (ParamIndex::mode).id;
-inline constexpr const char* predelayMs = specOf (ParamIndex::predelayMs).id;
-inline constexpr const char* decaySec = specOf (ParamIndex::decaySec).id;
-inline constexpr const char* size = specOf (ParamIndex::size).id;
-inline constexpr const char* diffusion = specOf (ParamIndex::diffusion).id;
-inline constexpr const char* lowCutHz = specOf (ParamIndex::lowCutHz).id;
-inline constexpr const char* highCutHz = specOf (ParamIndex::highCutHz).id;
-inline constexpr const char* damping = specOf (ParamIndex::damping).id;
-inline constexpr const char* epicEngine = specOf (ParamIndex::epicEngine).id;
-inline constexpr const char* modRateHz = specOf (ParamIndex::modRateHz).id;
-inline constexpr const char* modDepth = specOf (ParamIndex::modDepth).id;
-inline constexpr const char* stereoWidth = specOf (ParamIndex::stereoWidth).id;
-inline constexpr const char* wetDry = specOf (ParamIndex::wetDry).id;
-inline constexpr const char* inputGainDb = specOf (ParamIndex::inputGainDb).id;
-inline constexpr const char* outputGainDb = specOf (ParamIndex::outputGainDb).id;
-inline constexpr const char* bypass = specOf (ParamIndex::bypass).id;
+inline constexpr const char* mode = infoOf (ParamIndex::mode).id;
+inline constexpr const char* predelayMs = infoOf (ParamIndex::predelayMs).id;
+inline constexpr const char* decaySec = infoOf (ParamIndex::decaySec).id;
+inline constexpr const char* size = infoOf (ParamIndex::size).id;
+inline constexpr const char* diffusion = infoOf (ParamIndex::diffusion).id;
+inline constexpr const char* lowCutHz = infoOf (ParamIndex::lowCutHz).id;
+inline constexpr const char* highCutHz = infoOf (ParamIndex::highCutHz).id;
+inline constexpr const char* damping = infoOf (ParamIndex::damping).id;
+inline constexpr const char* epicEngine = infoOf (ParamIndex::epicEngine).id;
+inline constexpr const char* modRateHz = infoOf (ParamIndex::modRateHz).id;
+inline constexpr const char* modDepth = infoOf (ParamIndex::modDepth).id;
+inline constexpr const char* stereoWidth = infoOf (ParamIndex::stereoWidth).id;
+inline constexpr const char* wetDry = infoOf (ParamIndex::wetDry).id;
+inline constexpr const char* inputGainDb = infoOf (ParamIndex::inputGainDb).id;
+inline constexpr const char* outputGainDb = infoOf (ParamIndex::outputGainDb).id;
+inline constexpr const char* bypass = infoOf (ParamIndex::bypass).id;
 
 inline constexpr int count = parameterCount;
 

@@ -9,14 +9,14 @@ ParameterSnapshot::ParameterSnapshot() noexcept
 
 void ParameterSnapshot::store (const WorkingValues& v) noexcept
 {
-    for (const auto& spec : parameterTable)
-        spec.engine.publish (v, *this);
+    for (const auto& info : parameterTable)
+        info.engine.publish (v, *this);
 }
 
 WorkingValues ParameterSnapshot::load() const noexcept
 {
     WorkingValues v;
-    for (const auto& spec : parameterTable)
-        spec.engine.fetch (*this, v);
+    for (const auto& info : parameterTable)
+        info.engine.fetch (*this, v);
     return v;
 }

@@ -42,7 +42,7 @@ constexpr std::size_t indexOf (ParamIndex parameter) noexcept
 // The texts of the "mode" choice, by index; also what the engine reads as 0, 1, 2.
 inline constexpr std::array<const char*, 3> reverbModeNames { "Room", "Hall", "Cave" };
 
-struct ParameterSpec
+struct ParameterInfo
 {
     enum class Kind
     {
@@ -113,24 +113,24 @@ struct ParameterSpec
 
 namespace ParameterTableRows
 {
-constexpr ParameterSpec::EngineField into (float WorkingValues::*field,
+constexpr ParameterInfo::EngineField into (float WorkingValues::*field,
                                           std::atomic<float> ParameterSnapshot::*published)
 {
     return { field, published, nullptr, nullptr };
 }
 
-constexpr ParameterSpec::EngineField into (int WorkingValues::*field, std::atomic<int> ParameterSnapshot::*published)
+constexpr ParameterInfo::EngineField into (int WorkingValues::*field, std::atomic<int> ParameterSnapshot::*published)
 {
     return { nullptr, nullptr, field, published };
 }
 
 using P = ParamIndex;
-using K = ParameterSpec::Kind;
+using K = ParameterInfo::Kind;
 
 // The engine field and the snapshot field of one name, so that the two cannot be crossed.
 #define NIMBARA_ENGINE_FIELD(name) into (&WorkingValues::name, &ParameterSnapshot::name)
 
-inline constexpr std::array<ParameterSpec, parameterCount> table { {
+inline constexpr std::array<ParameterInfo, parameterCount> table { {
     // index, id, display name, kind, { min, max, step, skew }, default, { unit, decimals }, engine field
     { P::mode,         "mode",         "Reverb Mode",  K::choice, { 0.0f, 2.0f, 1.0f, 1.0f },        0.0f,     { "", 0 },
       NIMBARA_ENGINE_FIELD (mode) },
@@ -171,7 +171,7 @@ inline constexpr std::array<ParameterSpec, parameterCount> table { {
 
 inline constexpr const auto& parameterTable = ParameterTableRows::table;
 
-constexpr const ParameterSpec& specOf (ParamIndex parameter) noexcept
+constexpr const ParameterInfo& infoOf (ParamIndex parameter) noexcept
 {
     return parameterTable[indexOf (parameter)];
 }
@@ -188,7 +188,7 @@ constexpr bool rowsFollowTheIndex()
     return true;
 }
 
-constexpr bool sameField (const ParameterSpec::EngineField& a, const ParameterSpec::EngineField& b)
+constexpr bool sameField (const ParameterInfo::EngineField& a, const ParameterInfo::EngineField& b)
 {
     return (a.number != nullptr && a.number == b.number) || (a.index != nullptr && a.index == b.index)
            || (a.publishedNumber != nullptr && a.publishedNumber == b.publishedNumber)
