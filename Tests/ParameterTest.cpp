@@ -110,3 +110,68 @@ TEST (ParameterSet, ValuesSnapToTheStepGridAndStayInRange)
         EXPECT_NEAR (h.get (c.id), c.expected, c.expected * 1e-6f);
     }
 }
+
+TEST (ParameterSet, SnapshotStartsAtTheEngineStartingValuesAndFollowsEachParameter)
+{
+    {
+        const NimbaraAudioProcessor fresh;
+        const auto& s = fresh.snapshot;
+        EXPECT_EQ (s.mode.load(), 0);
+        const std::pair<const std::atomic<float>*, float> starting[] = {
+            { &s.predelayMs, 10.0f }, { &s.decaySec, 1.5f },     { &s.size, 100.0f },       { &s.diffusion, 70.0f },
+            { &s.lowCutHz, 100.0f },  { &s.highCutHz, 14000.0f }, { &s.damping, 30.0f },     { &s.epicEngine, 0.0f },
+            { &s.modRateHz, 0.5f },   { &s.modDepth, 12.0f },     { &s.stereoWidth, 100.0f }, { &s.wetDry, 30.0f },
+            { &s.inputGainDb, 0.0f }, { &s.outputGainDb, 0.0f },
+        };
+        for (const auto& [field, value] : starting)
+            EXPECT_EQ (field->load(), value);
+    }
+
+    // Each parameter at the top of its range reaches its own field and no other.
+    const struct
+    {
+        const char* id;
+        std::atomic<float> ParameterSnapshot::*field;
+    } fields[] = {
+        { "predelayMs", &ParameterSnapshot::predelayMs },     { "decaySec", &ParameterSnapshot::decaySec },
+        { "size", &ParameterSnapshot::size },                 { "diffusion", &ParameterSnapshot::diffusion },
+        { "lowCutHz", &ParameterSnapshot::lowCutHz },         { "highCutHz", &ParameterSnapshot::highCutHz },
+        { "damping", &ParameterSnapshot::damping },           { "epicEngine", &ParameterSnapshot::epicEngine },
+        { "modRateHz", &ParameterSnapshot::modRateHz },       { "modDepth", &ParameterSnapshot::modDepth },
+        { "stereoWidth", &ParameterSnapshot::stereoWidth },   { "wetDry", &ParameterSnapshot::wetDry },
+        { "inputGainDb", &ParameterSnapshot::inputGainDb },   { "outputGainDb", &ParameterSnapshot::outputGainDb },
+    };
+
+    ProcessorHarness h;
+    auto oneBlock = [&h]
+    {
+        std::vector<float> l (64), r (64);
+        h.process (l, r);
+    };
+    auto seen = [&h] (const auto& f) { return (h.processor.snapshot.*f.field).load(); };
+
+    oneBlock();
+    std::vector<float> atDefaults;
+    for (const auto& f : fields)
+        atDefaults.push_back (seen (f));
+
+    for (const auto& f : fields)
+    {
+        SCOPED_TRACE (f.id);
+        auto* parameter = h.processor.parameters.getParameter (f.id);
+        const auto normalisedBefore = parameter->getValue();
+        const auto top = parameter->getNormalisableRange().end;
+        h.set (f.id, top);
+        oneBlock();
+
+        for (size_t j = 0; j < std::size (fields); ++j)
+        {
+            if (fields[j].field == f.field)
+                EXPECT_FLOAT_EQ (seen (fields[j]), top);
+            else
+                EXPECT_EQ (seen (fields[j]), atDefaults[j]) << fields[j].id;
+        }
+
+        parameter->setValueNotifyingHost (normalisedBefore);
+    }
+}

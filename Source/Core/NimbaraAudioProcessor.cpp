@@ -1,6 +1,6 @@
 #include "Core/NimbaraAudioProcessor.h"
 
-#include "Core/ParameterIds.h"
+#include "Core/ParameterTable.h"
 #include "Core/ParameterState.h"
 #include "Core/SafeXml.h"
 #include "Engine/Float4.h"
@@ -14,11 +14,28 @@ constexpr auto relaxed = std::memory_order_relaxed;
 
 using Range = juce::NormalisableRange<float>;
 
-std::unique_ptr<juce::AudioParameterFloat> makeFloat (const char* id, const char* name, float min, float max,
-                                                      float step, float skew, float defaultValue)
+std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParameterInfo& info)
 {
-    return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, name,
-                                                        Range { min, max, step, skew }, defaultValue);
+    const juce::ParameterID id { info.id, 1 };
+
+    switch (info.kind)
+    {
+        case ParameterInfo::Kind::choice:
+            jassert (info.index == ParamIndex::mode); // the only choice: its texts are the mode names
+            return std::make_unique<juce::AudioParameterChoice> (
+                id, info.name, juce::StringArray (reverbModeNames.data(), static_cast<int> (reverbModeNames.size())),
+                static_cast<int> (info.defaultValue));
+
+        case ParameterInfo::Kind::toggle:
+            return std::make_unique<juce::AudioParameterBool> (id, info.name, info.defaultValue >= 0.5f);
+
+        case ParameterInfo::Kind::number:
+            break;
+    }
+
+    const auto& r = info.range;
+    return std::make_unique<juce::AudioParameterFloat> (id, info.name, Range { r.min, r.max, r.step, r.skew },
+                                                        info.defaultValue);
 }
 
 // Smoothed values keep ramping undisturbed when the target has not really changed.
@@ -126,7 +143,7 @@ NimbaraAudioProcessor::NimbaraAudioProcessor (const juce::File& bankFolder)
 {
     for (size_t i = 0; i < parameterList.size(); ++i)
     {
-        parameterList[i] = parameters.getParameter (ParameterIds::all[i]);
+        parameterList[i] = parameters.getParameter (parameterTable[i].id);
         jassert (parameterList[i] != nullptr);
     }
 }
@@ -135,26 +152,10 @@ NimbaraAudioProcessor::~NimbaraAudioProcessor() = default;
 
 juce::AudioProcessorValueTreeState::ParameterLayout NimbaraAudioProcessor::createParameterLayout()
 {
-    namespace id = ParameterIds;
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
 
-    layout.add (std::make_unique<juce::AudioParameterChoice> (
-        juce::ParameterID { id::mode, 1 }, "Reverb Mode", juce::StringArray { "Room", "Hall", "Cave" }, 0));
-    layout.add (makeFloat (id::predelayMs, "Predelay", 0.0f, 200.0f, 0.1f, 0.6f, 10.0f));
-    layout.add (makeFloat (id::decaySec, "Decay Time", 0.5f, 30.0f, 0.05f, 0.5f, 1.8f));
-    layout.add (makeFloat (id::size, "Space Size", 10.0f, 150.0f, 0.5f, 1.0f, 100.0f));
-    layout.add (makeFloat (id::diffusion, "Diffusion", 0.0f, 100.0f, 0.5f, 1.0f, 70.0f));
-    layout.add (makeFloat (id::lowCutHz, "Low Cut", 20.0f, 1000.0f, 1.0f, 0.4f, 120.0f));
-    layout.add (makeFloat (id::highCutHz, "High Cut", 1000.0f, 20000.0f, 5.0f, 0.4f, 14000.0f));
-    layout.add (makeFloat (id::damping, "Damping", 0.0f, 100.0f, 0.5f, 1.0f, 30.0f));
-    layout.add (makeFloat (id::epicEngine, "Epic Engine", 0.0f, 100.0f, 0.5f, 1.0f, 0.0f));
-    layout.add (makeFloat (id::modRateHz, "Mod Rate", 0.1f, 5.0f, 0.01f, 0.5f, 0.5f));
-    layout.add (makeFloat (id::modDepth, "Mod Depth", 0.0f, 100.0f, 0.5f, 1.0f, 12.0f));
-    layout.add (makeFloat (id::stereoWidth, "Stereo Width", 0.0f, 150.0f, 0.5f, 1.0f, 100.0f));
-    layout.add (makeFloat (id::wetDry, "Mix", 0.0f, 100.0f, 0.5f, 1.0f, 30.0f));
-    layout.add (makeFloat (id::inputGainDb, "Input Gain", -12.0f, 12.0f, 0.1f, 1.0f, 0.0f));
-    layout.add (makeFloat (id::outputGainDb, "Output Gain", -12.0f, 12.0f, 0.1f, 1.0f, 0.0f));
-    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id::bypass, 1 }, "Bypass", false));
+    for (const auto& info : parameterTable)
+        layout.add (makeParameter (info));
 
     return layout;
 }
@@ -199,23 +200,9 @@ bool NimbaraAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) 
 
 void NimbaraAudioProcessor::updateFromParameters() noexcept
 {
-    auto value = [this] (size_t index) { return workingValue (*parameterList[index]); };
+    for (size_t i = 0; i < parameterTable.size(); ++i)
+        parameterTable[i].engine.write (working, workingValue (*parameterList[i]));
 
-    working.mode = static_cast<int> (value (0));
-    working.predelayMs = value (1);
-    working.decaySec = value (2);
-    working.size = value (3);
-    working.diffusion = value (4);
-    working.lowCutHz = value (5);
-    working.highCutHz = value (6);
-    working.damping = value (7);
-    working.epicEngine = value (8);
-    working.modRateHz = value (9);
-    working.modDepth = value (10);
-    working.stereoWidth = value (11);
-    working.wetDry = value (12);
-    working.inputGainDb = value (13);
-    working.outputGainDb = value (14);
     snapshot.store (working);
 
     predelay.setDelayMs (working.predelayMs);
@@ -262,7 +249,7 @@ void NimbaraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     if (resetRequested.exchange (false))
         resetEngineState();
 
-    if (parameterList[15]->getValue() >= 0.5f)
+    if (parameterList[indexOf (ParamIndex::bypass)]->getValue() >= 0.5f)
         return;
 
     if (numInputs < 2 || numOutputs < 2 || buffer.getNumChannels() < 2)

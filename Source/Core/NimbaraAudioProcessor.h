@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/ParameterSnapshot.h"
+#include "Core/ParameterTable.h"
 #include "Engine/InputDiffusion.h"
 #include "Engine/Predelay.h"
 #include "Presets/BankManager.h"
@@ -94,8 +95,8 @@ private:
 
     std::atomic<bool> resetRequested { false };
 
-    // Non-owning: the parameter tree owns the parameters, in layout order.
-    std::array<juce::RangedAudioParameter*, 16> parameterList {};
+    // Non-owning: the parameter tree owns the parameters. In table order, so ParamIndex indexes it.
+    std::array<juce::RangedAudioParameter*, parameterCount> parameterList {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NimbaraAudioProcessor)
 };

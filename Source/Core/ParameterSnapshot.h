@@ -5,24 +5,28 @@
 #include <atomic>
 
 // The working values as last used by the audio thread, for the editor. Each field is atomic on
-// its own and accessed relaxed: readers accept fields from different blocks.
+// its own and accessed relaxed: readers accept fields from different blocks. The parameter table
+// says which parameter feeds which field.
 struct ParameterSnapshot
 {
-    std::atomic<int> mode { 0 };
-    std::atomic<float> predelayMs { 10.0f };
-    std::atomic<float> decaySec { 1.5f };
-    std::atomic<float> size { 100.0f };
-    std::atomic<float> diffusion { 70.0f };
-    std::atomic<float> lowCutHz { 100.0f };
-    std::atomic<float> highCutHz { 14000.0f };
-    std::atomic<float> damping { 30.0f };
-    std::atomic<float> epicEngine { 0.0f };
-    std::atomic<float> modRateHz { 0.5f };
-    std::atomic<float> modDepth { 12.0f };
-    std::atomic<float> stereoWidth { 100.0f };
-    std::atomic<float> wetDry { 30.0f };
-    std::atomic<float> inputGainDb { 0.0f };
-    std::atomic<float> outputGainDb { 0.0f };
+    // Until the first refresh the fields hold the engine's starting values (WorkingValues {}).
+    ParameterSnapshot() noexcept;
+
+    std::atomic<int> mode;
+    std::atomic<float> predelayMs;
+    std::atomic<float> decaySec;
+    std::atomic<float> size;
+    std::atomic<float> diffusion;
+    std::atomic<float> lowCutHz;
+    std::atomic<float> highCutHz;
+    std::atomic<float> damping;
+    std::atomic<float> epicEngine;
+    std::atomic<float> modRateHz;
+    std::atomic<float> modDepth;
+    std::atomic<float> stereoWidth;
+    std::atomic<float> wetDry;
+    std::atomic<float> inputGainDb;
+    std::atomic<float> outputGainDb;
 
     void store (const WorkingValues& v) noexcept;
     WorkingValues load() const noexcept;

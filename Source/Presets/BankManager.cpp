@@ -152,20 +152,88 @@ float valueAfterLoading (const juce::RangedAudioParameter& parameter, float valu
 } // namespace
 
 //==============================================================================
-const std::array<BankManager::FactoryPreset, 5> BankManager::factoryPresets { {
-    // mode, predelayMs, decaySec, size, diffusion, lowCutHz, highCutHz, damping, epicEngine,
-    // modRateHz, modDepth, stereoWidth, wetDry, inputGainDb, outputGainDb, bypass
+namespace
+{
+// One preset row: every parameter by name with its real value.
+struct FactoryRow
+{
+    struct Setting
+    {
+        ParamIndex parameter;
+        float value;
+    };
+
+    const char* name;
+    std::array<Setting, parameterCount> settings;
+};
+
+using P = ParamIndex;
+
+constexpr std::array<FactoryRow, 5> factoryRows { {
     { "Init Space",
-      { 1, 0, 5.0f, 100, 0, 20, 20000, 0, 0, 0.5f, 0, 50, 30, 0, 0.0f, 0 } },
+      { { { P::mode, 1 }, { P::predelayMs, 0 }, { P::decaySec, 5.0f }, { P::size, 100 },
+          { P::diffusion, 0 }, { P::lowCutHz, 20 }, { P::highCutHz, 20000 }, { P::damping, 0 },
+          { P::epicEngine, 0 }, { P::modRateHz, 0.5f }, { P::modDepth, 0 }, { P::stereoWidth, 50 },
+          { P::wetDry, 30 }, { P::inputGainDb, 0 }, { P::outputGainDb, 0.0f }, { P::bypass, 0 } } } },
     { "Ethereal Cathedral",
-      { 1, 35, 7.5f, 120, 88, 80, 9500, 40, 48, 0.75f, 32, 135, 42, 0, -1.2f, 0 } },
+      { { { P::mode, 1 }, { P::predelayMs, 35 }, { P::decaySec, 7.5f }, { P::size, 120 },
+          { P::diffusion, 88 }, { P::lowCutHz, 80 }, { P::highCutHz, 9500 }, { P::damping, 40 },
+          { P::epicEngine, 48 }, { P::modRateHz, 0.75f }, { P::modDepth, 32 }, { P::stereoWidth, 135 },
+          { P::wetDry, 42 }, { P::inputGainDb, 0 }, { P::outputGainDb, -1.2f }, { P::bypass, 0 } } } },
     { "Deep Nebula Cave",
-      { 2, 55, 20.0f, 150, 45, 55, 6000, 15, 82, 1.15f, 65, 140, 50, 0, -2.0f, 0 } },
+      { { { P::mode, 2 }, { P::predelayMs, 55 }, { P::decaySec, 20.0f }, { P::size, 150 },
+          { P::diffusion, 45 }, { P::lowCutHz, 55 }, { P::highCutHz, 6000 }, { P::damping, 15 },
+          { P::epicEngine, 82 }, { P::modRateHz, 1.15f }, { P::modDepth, 65 }, { P::stereoWidth, 140 },
+          { P::wetDry, 50 }, { P::inputGainDb, 0 }, { P::outputGainDb, -2.0f }, { P::bypass, 0 } } } },
     { "Vocal Plate Room",
-      { 0, 15, 2.4f, 70, 95, 160, 16000, 55, 12, 0.35f, 18, 110, 24, 0, 0.0f, 0 } },
+      { { { P::mode, 0 }, { P::predelayMs, 15 }, { P::decaySec, 2.4f }, { P::size, 70 },
+          { P::diffusion, 95 }, { P::lowCutHz, 160 }, { P::highCutHz, 16000 }, { P::damping, 55 },
+          { P::epicEngine, 12 }, { P::modRateHz, 0.35f }, { P::modDepth, 18 }, { P::stereoWidth, 110 },
+          { P::wetDry, 24 }, { P::inputGainDb, 0 }, { P::outputGainDb, 0.0f }, { P::bypass, 0 } } } },
     { "Shimmering Portal",
-      { 1, 25, 13.5f, 125, 90, 110, 11500, 22, 100, 1.45f, 50, 150, 48, 0, -1.5f, 0 } },
+      { { { P::mode, 1 }, { P::predelayMs, 25 }, { P::decaySec, 13.5f }, { P::size, 125 },
+          { P::diffusion, 90 }, { P::lowCutHz, 110 }, { P::highCutHz, 11500 }, { P::damping, 22 },
+          { P::epicEngine, 100 }, { P::modRateHz, 1.45f }, { P::modDepth, 50 }, { P::stereoWidth, 150 },
+          { P::wetDry, 48 }, { P::inputGainDb, 0 }, { P::outputGainDb, -1.5f }, { P::bypass, 0 } } } },
 } };
+
+// A parameter left out would silently keep 0, so each row must name every parameter exactly once.
+constexpr bool everyRowNamesEachParameterOnce()
+{
+    for (const auto& row : factoryRows)
+    {
+        std::array<bool, parameterCount> named {};
+
+        for (const auto& setting : row.settings)
+        {
+            auto& seen = named[indexOf (setting.parameter)];
+            if (seen)
+                return false;
+            seen = true;
+        }
+    }
+
+    return true;
+}
+
+static_assert (everyRowNamesEachParameterOnce(), "a factory preset names a parameter twice or not at all");
+
+constexpr std::array<BankManager::FactoryPreset, factoryRows.size()> presetsInLayoutOrder()
+{
+    std::array<BankManager::FactoryPreset, factoryRows.size()> presets {};
+
+    for (std::size_t i = 0; i < factoryRows.size(); ++i)
+    {
+        presets[i].name = factoryRows[i].name;
+        for (const auto& setting : factoryRows[i].settings)
+            presets[i].values[indexOf (setting.parameter)] = setting.value;
+    }
+
+    return presets;
+}
+} // namespace
+
+const std::array<BankManager::FactoryPreset, 5> BankManager::factoryPresets = presetsInLayoutOrder();
 
 //==============================================================================
 BankManager::BankManager (juce::AudioProcessorValueTreeState& parametersToUse)
@@ -398,7 +466,7 @@ std::unique_ptr<juce::XmlElement> BankManager::createFactoryBank()
 
     // The parameter tree's own state gives the element names and entry order that a save writes.
     const auto layout = parameters.copyState();
-    const juce::StringArray layoutOrder (ParameterIds::all, ParameterIds::count);
+    const juce::StringArray layoutOrder (ParameterIds::all.data(), ParameterIds::count);
 
     for (const auto& factoryPreset : factoryPresets)
     {
