@@ -94,7 +94,9 @@ void drawDecayCurves (juce::Graphics& g, juce::Rectangle<float> plot, const Impu
     auto curveOf = [&] (const ImpulseResponseAnalysis::Band& band, juce::Colour colour, float thickness) {
         juce::Path path;
         const auto points = std::min (band.decayDb.size(), static_cast<size_t> (span / ImpulseResponseAnalysis::curveStepSeconds) + 1);
-        for (size_t i = 0; i < points; ++i)
+        // About one point per pixel: more only adds anti-aliased overdraw.
+        const auto stride = std::max<size_t> (1, points / static_cast<size_t> (plot.getWidth()));
+        for (size_t i = 0; i < points; i += stride)
         {
             const auto t = static_cast<double> (i) * ImpulseResponseAnalysis::curveStepSeconds;
             const auto db = std::max (curveFloorDb, static_cast<double> (band.decayDb[i]));
@@ -113,8 +115,8 @@ void drawDecayCurves (juce::Graphics& g, juce::Rectangle<float> plot, const Impu
 
     const auto& bands = analysis.getOctaveBands();
     for (size_t i = 0; i < bands.size(); ++i)
-        curveOf (bands[i], bandColours[i % std::size (bandColours)], 1.5f);
-    curveOf (analysis.getBroadband(), textColour, 2.0f);
+        curveOf (bands[i], bandColours[i % std::size (bandColours)], 1.0f);
+    curveOf (analysis.getBroadband(), textColour, 1.5f);
 
     // Legend: the band, its colour and its decay times.
     auto legend = juce::Rectangle<float> (plot.getRight() - 250.0f, plot.getY() + 8.0f, 242.0f, 18.0f * static_cast<float> (bands.size() + 2));
@@ -168,9 +170,9 @@ void drawSpectrogram (juce::Graphics& g, juce::Rectangle<int> plot, const juce::
         window[static_cast<size_t> (i)] = 0.5f - 0.5f * std::cos (juce::MathConstants<float>::twoPi * static_cast<float> (i) / size);
 
     // One spectrum per cell column, the frame centred on its time; each cell row takes the mean
-    // power of its slice of the logarithmic frequency axis. Cells of 3 × 2 pixels keep the
+    // power of its slice of the logarithmic frequency axis. Cells of 4 × 4 pixels keep the
     // speckle of a noise-like response, and with it the file, small.
-    constexpr int cellWidth = 3, cellHeight = 2;
+    constexpr int cellWidth = 4, cellHeight = 4;
     const auto columns = plot.getWidth() / cellWidth, rows = plot.getHeight() / cellHeight;
     std::vector<double> levels (static_cast<size_t> (columns * rows), 0.0);
     double loudest = 0.0;
@@ -263,7 +265,7 @@ juce::Image ImpulseResponsePicture::draw (const juce::AudioBuffer<float>& respon
     g.drawText ("energy decay per octave band (Schroeder), time from the onset", area.removeFromTop (20),
                 juce::Justification::centredLeft);
     area.removeFromLeft (62);
-    auto curves = area.removeFromTop (300);
+    auto curves = area.removeFromTop (270);
     curves.removeFromBottom (20);
     drawDecayCurves (g, curves.toFloat(), analysis, span);
 
@@ -273,5 +275,16 @@ juce::Image ImpulseResponsePicture::draw (const juce::AudioBuffer<float>& respon
                 juce::Justification::centredLeft);
     area.removeFromBottom (20);
     drawSpectrogram (g, area, response, analysis, span);
+
+    // Anti-aliased edges and glyphs take most of the file; sixteen levels per channel look the
+    // same and compress to about half.
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
+    for (int y = 0; y < pixels.height; ++y)
+        for (int x = 0; x < pixels.width; ++x)
+        {
+            const auto c = pixels.getPixelColour (x, y);
+            const auto level = [] (juce::uint8 v) { return static_cast<juce::uint8> ((v & 0xf0) | (v >> 4)); };
+            pixels.setPixelColour (x, y, juce::Colour (level (c.getRed()), level (c.getGreen()), level (c.getBlue())));
+        }
     return image;
 }

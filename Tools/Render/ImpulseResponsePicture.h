@@ -10,8 +10,8 @@
 class ImpulseResponsePicture
 {
 public:
-    static constexpr int width = 900;
-    static constexpr int height = 640;
+    static constexpr int width = 800;
+    static constexpr int height = 560;
 
     // `title` heads the picture (the settings, say).
     static juce::Image draw (const juce::AudioBuffer<float>& response, const ImpulseResponseAnalysis& analysis,
