@@ -13,7 +13,7 @@ bash Build/deps.sh clang libclang-rt-14-dev llvm
 
 cmake -S . -B cmake-build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DNIMBARA_FUZZ=ON -DNIMBARA_BUILD_TESTS=OFF -DNIMBARA_BUILD_TOOLS=OFF
+    -DNIMBARA_FUZZ=ON -DNIMBARA_BUILD_TESTS=OFF -DNIMBARA_BUILD_TOOLS=ON
 cmake --build cmake-build-fuzz -j2
 
 targets=("$@")

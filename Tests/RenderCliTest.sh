@@ -2,7 +2,7 @@
 # Command-line contract of nimbara-render: renders, refuses bad input with status 2 and writes
 # nothing then.
 set -u
-render=$1
+render=$(realpath "$1")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # The renderer's processor writes its default banks under ~/.config; keep them in the work folder.
@@ -51,6 +51,25 @@ grep -q "  Shimmering Portal" out.txt || { echo "FAIL: factory presets not liste
 check 0 "preset then set" "$render" --preset "Factory/Deep Nebula Cave" --set highCutHz=8000 --print-state
 grep -q 'id="mode" value="2' out.txt && grep -q 'id="highCutHz" value="8000' out.txt ||
     { echo "FAIL: preset not loaded before --set"; failures=$((failures + 1)); }
+
+check 0 "impulse response" "$render" --ir ir.png --set mode=1 --set decaySec=1 --set size=50
+[ -s ir.png ] && [ "$(head -c 4 ir.png | tail -c 3)" = PNG ] || { echo "FAIL: no PNG from --ir"; failures=$((failures + 1)); }
+grep -q "^1 kHz .* s .* s$" out.txt && grep -q "^broadband .* s .* s$" out.txt ||
+    { echo "FAIL: no decay times from --ir"; cat out.txt; failures=$((failures + 1)); }
+
+mkdir locked folder.png && chmod a-w locked
+check 2 "--ir without a path" "$render" --set mode=1 --ir
+check 2 "--ir not a PNG" "$render" --ir bad.wav
+check 2 "--ir into a missing folder" "$render" --ir missing/bad.png
+check 2 "--ir onto a folder" "$render" --ir folder.png
+check 2 "--ir with INPUT OUTPUT" "$render" --ir bad.png demo/demo-dry.wav bad.wav
+check 2 "--ir with --demo" "$render" --ir bad.png --demo bad
+check 2 "--ir with --tail" "$render" --ir bad.png --tail 2
+check 2 "--ir with an unknown parameter" "$render" --ir bad.png --set nope=1
+[ "$(id -u)" = 0 ] || check 2 "--ir into a read-only folder" "$render" --ir locked/bad.png
+chmod u+w locked
+[ -e bad.png ] || [ -e bad.wav ] || [ -e bad ] || [ -n "$(ls -A locked)$(ls -A folder.png)" ] || [ -e missing ] &&
+    { echo "FAIL: output written after an --ir error"; failures=$((failures + 1)); }
 
 [ "$failures" = 0 ] && echo "render CLI: all checks passed"
 exit "$failures"

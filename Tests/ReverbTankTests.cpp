@@ -102,6 +102,55 @@ TEST_F (TankFixture, TailDecaysToSilenceInEveryMode)
     }
 }
 
+// Hall and Cave after a loud burst: the energy held in the lines falls from each 5 s window of
+// silence to the next for a minute, whatever the Epic Engine's drive, the decay and the diffusion.
+TEST (TankTail, EnergyInTheLinesFallsInEveryWindowOfSilence)
+{
+    // The loop gains follow the delays in milliseconds, not the sample rate, so a low rate shows
+    // the same growth or decay at a third of the cost.
+    constexpr double rate = 16000.0;
+    constexpr int probe = 8000, probesPerWindow = 10, windows = 12;
+    const juce::ScopedNoDenormals noDenormals;
+    std::vector<float> left (probe), right (probe), silence (probe, 0.0f), out (probe);
+
+    for (const auto mode : { 1, 2 })
+        for (const auto epic : { 0.0f, 30.0f, 80.0f, 100.0f })
+            for (const auto decay : { 0.5f, 6.693f, 30.0f })
+                for (const auto diffusion : { 0.0f, 100.0f })
+                {
+                    auto values = tankValues (mode, epic);
+                    values.decaySec = decay;
+                    values.diffusion = diffusion;
+                    ReverbTank tank;
+                    tank.prepare (rate);
+                    tank.update (values);
+
+                    Noise noise (1.0f);
+                    std::generate (left.begin(), left.end(), noise);
+                    std::generate (right.begin(), right.end(), noise);
+                    tank.process (left.data(), right.data(), out.data(), out.data(), probe);
+
+                    double previous = 0.0;
+                    for (int window = 0; window < windows; ++window)
+                    {
+                        double energy = 0.0;
+                        for (int p = 0; p < probesPerWindow; ++p)
+                        {
+                            tank.process (silence.data(), silence.data(), out.data(), out.data(), probe);
+                            energy += tank.lineEnergy();
+                        }
+                        if (window > 0)
+                        {
+                            EXPECT_TRUE (energy < previous || energy == 0.0)
+                                << (mode == 1 ? "Hall" : "Cave") << ", Epic Engine " << epic << ", decay " << decay
+                                << " s, diffusion " << diffusion << ": window " << window << " grows by "
+                                << 10.0 * std::log10 (energy / previous) / 5.0 << " dB/s";
+                        }
+                        previous = energy;
+                    }
+                }
+}
+
 TEST_F (TankFixture, EpicEngineActsUpTo80PercentOutsideRoom)
 {
     struct Case
@@ -222,6 +271,60 @@ TEST_F (TankFixture, LoopGainsFollowTheDecayLaw)
     values.size = 150.0f;
     tank.update (values);
     EXPECT_FLOAT_EQ (tank.getDelayMs (7), 226.65f);
+}
+
+// The cap applies to the loop gain times the drive. Where that product was already under the cap,
+// every gain keeps its former value to the bit, and with it the output; elsewhere the product
+// sits at the cap.
+TEST_F (TankFixture, DriveNeverLiftsALoopPassAboveTheCap)
+{
+    struct Case
+    {
+        int mode;
+        float epicEngine, decaySec;
+        bool capped; // some line of the case is held at the cap
+    };
+
+    std::vector<Case> cases;
+    for (const auto mode : { 0, 1, 2 })
+        for (const auto decay : { 0.5f, 6.693f, 30.0f })
+            cases.push_back ({ mode, 0.0f, decay, false });
+    for (const auto mode : { 1, 2 })
+    {
+        cases.push_back ({ mode, 30.0f, 0.5f, false });
+        cases.push_back ({ mode, 30.0f, 30.0f, true });
+        cases.push_back ({ mode, 100.0f, 6.693f, true });
+    }
+
+    for (const auto& c : cases)
+    {
+        auto values = tankValues (c.mode, c.epicEngine);
+        values.decaySec = c.decaySec;
+        prepare (values);
+
+        const auto room = c.mode == 0;
+        const auto e = std::min (c.epicEngine, 80.0f) / 100.0f;
+        const auto drive = room ? 1.05f : 1.0f + 0.08f * e;
+        const auto T = room ? c.decaySec * 0.55f * (1.0f + c.epicEngine * 0.01f * 0.04f) : c.decaySec * (1.0f + 0.4f * e);
+        const auto F = room ? -0.45f : c.mode == 2 ? -0.45f : 2.55f * e - 3.0f;
+        const auto formerCap = room ? 0.94f : 0.9985f;
+
+        bool anyCapped = false;
+        for (int line = 0; line < (room ? 4 : 8); ++line)
+        {
+            const auto former = std::min (std::pow (10.0f, tank.getDelayMs (line) * 0.001f * F / T), formerCap);
+            const auto gain = tank.getLoopGain (line);
+            if (room || static_cast<double> (former) * drive <= 0.9985)
+                EXPECT_EQ (gain, former) << "mode " << c.mode << ", epic " << c.epicEngine << ", decay " << c.decaySec;
+            else
+            {
+                anyCapped = true;
+                EXPECT_NEAR (static_cast<double> (gain) * drive, 0.9985, 1.0e-7)
+                    << "mode " << c.mode << ", epic " << c.epicEngine << ", decay " << c.decaySec << ", line " << line;
+            }
+        }
+        EXPECT_EQ (anyCapped, c.capped) << "mode " << c.mode << ", epic " << c.epicEngine << ", decay " << c.decaySec;
+    }
 }
 
 TEST_F (TankFixture, NonFiniteOutputBecomesZeroAndIsReported)

@@ -120,9 +120,13 @@ void ReverbTank::update (const WorkingValues& values) noexcept
         minimumDelay = 5.0f;
         const auto T = values.decaySec * (1.0f + 0.4f * e);
         const auto F = cave ? -0.45f : 2.55f * e - 3.0f;
-        for (size_t i = 0; i < numLines; ++i)
-            loopGain[i] = std::min (std::pow (10.0f, delayMs[i] * 0.001f * F / T), 0.9985f);
         drive = 1.0f + 0.08f * e;
+
+        // The drive multiplies the loop gain as well, so the cap applies to their product: apart
+        // from the shimmer injection, a pass through the loop never gains more than 0.9985.
+        const auto cap = 0.9985f / drive;
+        for (size_t i = 0; i < numLines; ++i)
+            loopGain[i] = std::min (std::pow (10.0f, delayMs[i] * 0.001f * F / T), cap);
         inject = cave ? 0.005f * e : 0.002f * e;
         shimmerOut = cave ? 0.15f * e : 0.0f;
     }
@@ -142,6 +146,19 @@ void ReverbTank::fillLine (int line, float value) noexcept
     auto* data = lineStore.data() + static_cast<size_t> (line / 4) * halfStride() + line % 4;
     for (int t = 0; t <= lineLength; ++t)
         data[4 * t] = value;
+}
+
+double ReverbTank::lineEnergy() const noexcept
+{
+    // Both halves, without their guard samples (copies of sample 0).
+    double sum = 0.0;
+    for (size_t h = 0; h < 2; ++h)
+    {
+        const auto* data = lineStore.data() + h * halfStride();
+        for (size_t i = 0; i < 4 * static_cast<size_t> (lineLength); ++i)
+            sum += static_cast<double> (data[i]) * static_cast<double> (data[i]);
+    }
+    return sum;
 }
 
 size_t ReverbTank::memoryBytes() const noexcept

@@ -46,6 +46,7 @@ public:
     int getLineLength() const noexcept { return lineLength; }
     std::vector<float> copyLine (int line) const;    // allocates: inspection only
     void fillLine (int line, float value) noexcept;
+    double lineEnergy() const noexcept;               // sum of squares over every line: inspection only
     int getWriteIndex (int line) const noexcept { return halfWrite[static_cast<size_t> (line / 4)]; }
     float getPhase (int line) const noexcept { return phase[static_cast<size_t> (line)]; }
     float getDelayMs (int line) const noexcept { return delayMs[static_cast<size_t> (line)]; }

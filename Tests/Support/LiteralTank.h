@@ -198,7 +198,7 @@ private:
         for (int j = 0; j < 8; ++j)
         {
             const auto& l = lines[static_cast<size_t> (j)];
-            const auto g = std::min (std::pow (10.0f, l.delayMs * 0.001f * F / T), 0.9985f);
+            const auto g = std::min (std::pow (10.0f, l.delayMs * 0.001f * F / T), 0.9985f / drive);
             const auto x = j < 4 ? 0.65f * xL : 0.65f * xR;
             const auto sh = j < 4 ? inject * shA : inject * shB;
             write (j, (g * h[static_cast<size_t> (j)] + x + sh) * drive);

@@ -101,19 +101,14 @@ OfflineRenderer::Result OfflineRenderer::render (const juce::AudioBuffer<float>&
     for (int ch = 0; ch < 2; ++ch)
         result.audio.copyFrom (ch, 0, input, juce::jmin (ch, input.getNumChannels() - 1), 0, inputLength);
 
-    processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
-    processor->prepareToPlay (sampleRate, blockSize);
-
-    juce::MidiBuffer midi;
+    prepare (sampleRate, blockSize);
     const auto started = juce::Time::getMillisecondCounterHiRes();
     auto lastReport = started;
 
     for (int start = 0; start < total; start += blockSize)
     {
         const auto n = juce::jmin (blockSize, total - start);
-        float* channels[] = { result.audio.getWritePointer (0, start), result.audio.getWritePointer (1, start) };
-        juce::AudioBuffer<float> block (channels, 2, n);
-        processor->processBlock (block, midi);
+        processBlock (result.audio, start, n);
 
         const auto now = juce::Time::getMillisecondCounterHiRes();
         if (progress && now - lastReport > 250.0)
@@ -129,4 +124,80 @@ OfflineRenderer::Result OfflineRenderer::render (const juce::AudioBuffer<float>&
     result.seconds = total / sampleRate;
     result.realTimeMultiple = result.seconds / elapsed;
     return result;
+}
+
+OfflineRenderer::Result OfflineRenderer::renderImpulse (double sampleRate, int blockSize, double maxSeconds,
+                                                        double floorDb, const std::function<void (double)>& progress)
+{
+    const auto limit = juce::jmax (1, static_cast<int> (std::lround (maxSeconds * sampleRate)));
+    // The wet response starts up to 0.2 s (the longest predelay) plus the tank's first pass
+    // after the dry impulse, so silence counts only after a second.
+    const auto window = juce::jmax (1, static_cast<int> (0.5 * sampleRate));
+    const auto shortest = static_cast<int> (1.0 * sampleRate);
+    const auto floorGain = juce::Decibels::decibelsToGain (static_cast<float> (floorDb), -1000.0f);
+
+    Result result;
+    result.audio.setSize (2, limit);
+    result.audio.clear();
+    result.audio.setSample (0, 0, 1.0f);
+    result.audio.setSample (1, 0, 1.0f);
+    result.diedAway = false;
+
+    prepare (sampleRate, blockSize);
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    auto lastReport = started;
+    float peak = 0.0f;
+    int peakAt = 0, length = limit;
+
+    for (int start = 0; start < limit; start += blockSize)
+    {
+        const auto n = juce::jmin (blockSize, limit - start);
+        processBlock (result.audio, start, n);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = start; i < start + n; ++i)
+                if (std::abs (result.audio.getSample (ch, i)) > peak)
+                {
+                    peak = std::abs (result.audio.getSample (ch, i));
+                    peakAt = i;
+                }
+
+        // Done once a whole window after the peak stays under the floor.
+        const auto end = start + n;
+        if (end >= shortest && end - peakAt > window && result.audio.getMagnitude (end - window, window) <= peak * floorGain)
+        {
+            length = end;
+            result.diedAway = true;
+            break;
+        }
+
+        const auto now = juce::Time::getMillisecondCounterHiRes();
+        if (progress && now - lastReport > 250.0)
+        {
+            lastReport = now;
+            progress (static_cast<double> (end) / limit);
+        }
+    }
+
+    processor->releaseResources();
+    result.audio.setSize (2, length, true);
+
+    const auto elapsed = juce::jmax (1e-9, (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0);
+    result.seconds = length / sampleRate;
+    result.realTimeMultiple = result.seconds / elapsed;
+    return result;
+}
+
+void OfflineRenderer::prepare (double sampleRate, int blockSize)
+{
+    processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
+    processor->prepareToPlay (sampleRate, blockSize);
+}
+
+void OfflineRenderer::processBlock (juce::AudioBuffer<float>& audio, int start, int numSamples)
+{
+    juce::MidiBuffer midi;
+    float* channels[] = { audio.getWritePointer (0, start), audio.getWritePointer (1, start) };
+    juce::AudioBuffer<float> block (channels, 2, numSamples);
+    processor->processBlock (block, midi);
 }

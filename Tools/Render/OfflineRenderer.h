@@ -14,6 +14,7 @@ public:
         juce::AudioBuffer<float> audio;
         double seconds = 0.0;          // length rendered
         double realTimeMultiple = 0.0; // audio seconds per wall-clock second
+        bool diedAway = true;          // renderImpulse: fell below its floor within the time allowed
     };
 
     OfflineRenderer();
@@ -34,6 +35,15 @@ public:
     Result render (const juce::AudioBuffer<float>& input, double sampleRate, int blockSize, double tailSeconds,
                    const std::function<void (double)>& progress = {});
 
+    // The response to a full-scale impulse on both channels, rendered until its last 0.5 s lies
+    // `floorDb` below its peak or `maxSeconds` have passed.
+    Result renderImpulse (double sampleRate, int blockSize, double maxSeconds, double floorDb,
+                          const std::function<void (double)>& progress = {});
+
 private:
+    void prepare (double sampleRate, int blockSize);
+    void processBlock (juce::AudioBuffer<float>& audio, int start, int numSamples);
+
+
     std::unique_ptr<NimbaraAudioProcessor> processor;
 };

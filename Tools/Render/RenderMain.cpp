@@ -1,5 +1,7 @@
 // nimbara-render: runs audio files through the Nimbara processor offline.
 #include "DemoSignal.h"
+#include "ImpulseResponseAnalysis.h"
+#include "ImpulseResponsePicture.h"
 #include "OfflineRenderer.h"
 #include "RenderOptions.h"
 
@@ -53,6 +55,29 @@ void writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, do
         stream.release(); // the writer owns the stream now
 
         if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
+            throw std::runtime_error (("cannot write " + file.getFullPathName()).toStdString());
+    }
+    if (! temporary.overwriteTargetFileWithTemporary())
+        throw std::runtime_error (("cannot write " + file.getFullPathName()).toStdString());
+}
+
+// Refuses, before anything is rendered, a picture path whose folder is missing or read-only.
+void checkWritable (const juce::File& file)
+{
+    const auto folder = file.getParentDirectory();
+    if (! folder.isDirectory())
+        throw UsageError (("cannot write " + file.getFullPathName() + ": no such folder").toStdString());
+    if (! folder.hasWriteAccess() || (file.exists() && ! file.hasWriteAccess()))
+        throw UsageError (("cannot write " + file.getFullPathName() + ": permission denied").toStdString());
+}
+
+void writePng (const juce::File& file, const juce::Image& image)
+{
+    const juce::TemporaryFile temporary (file);
+    {
+        std::unique_ptr<juce::OutputStream> stream (temporary.getFile().createOutputStream());
+        juce::PNGImageFormat png;
+        if (stream == nullptr || ! png.writeImageToStream (image, *stream))
             throw std::runtime_error (("cannot write " + file.getFullPathName()).toStdString());
     }
     if (! temporary.overwriteTargetFileWithTemporary())
@@ -130,6 +155,61 @@ int renderDemo (const juce::File& folder)
     return 0;
 }
 
+juce::String describeSettings (const RenderOptions& options)
+{
+    juce::StringArray parts;
+    if (options.stateFile != juce::File())
+        parts.add (options.stateFile.getFileName());
+    if (options.preset.isNotEmpty())
+        parts.add (options.preset);
+    for (const auto& [id, value] : options.settings)
+        parts.add (id + "=" + juce::String (value));
+    return "Nimbara impulse response: " + (parts.isEmpty() ? juce::String ("default settings") : parts.joinIntoString (", "));
+}
+
+int renderImpulseResponse (OfflineRenderer& renderer, const RenderOptions& options)
+{
+    constexpr double sampleRate = 48000.0, maxSeconds = 60.0, floorDb = -120.0;
+    checkWritable (options.impulsePicture);
+
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    const auto showProgress = isatty (STDERR_FILENO) != 0;
+    bool shown = false;
+    const auto result = renderer.renderImpulse (sampleRate, options.blockSize, maxSeconds, floorDb, [&] (double fraction) {
+        if (showProgress && juce::Time::getMillisecondCounterHiRes() - started > 1000.0)
+        {
+            std::cerr << "\rrendering " << juce::roundToInt (fraction * 100.0) << "% of " << maxSeconds << " s" << std::flush;
+            shown = true;
+        }
+    });
+    if (shown)
+        std::cerr << "\n";
+
+    std::cout << "impulse response: " << juce::String (result.seconds, 2) << " s at " << sampleRate << " Hz, "
+              << (result.diedAway ? "fell 120 dB below its peak" : "still above -120 dB at the 60 s limit") << " ("
+              << juce::String (result.realTimeMultiple, 1) << "x real time)\n";
+
+    const ImpulseResponseAnalysis analysis (result.audio, sampleRate);
+    auto row = [] (const juce::String& name, const ImpulseResponseAnalysis::Band& band) {
+        auto figure = [] (const std::optional<double>& value) {
+            return (value.has_value() ? juce::String (*value, 2) + " s" : juce::String ("-")).paddedLeft (' ', 10);
+        };
+        std::cout << name.paddedRight (' ', 10) << figure (band.t30) << figure (band.edt) << "\n";
+    };
+    std::cout << juce::String ("band").paddedRight (' ', 10) << juce::String ("T30").paddedLeft (' ', 10)
+              << juce::String ("EDT").paddedLeft (' ', 10) << "\n";
+    for (const auto& band : analysis.getOctaveBands())
+        row (band.centreHz < 1000.0 ? juce::String (juce::roundToInt (band.centreHz)) + " Hz"
+                                    : juce::String (juce::roundToInt (band.centreHz / 1000.0)) + " kHz",
+             band);
+    row ("broadband", analysis.getBroadband());
+    std::cout << "(\"-\": the band does not fall far enough below its peak for the figure)\n";
+
+    writePng (options.impulsePicture, ImpulseResponsePicture::draw (result.audio, analysis, describeSettings (options)));
+    std::cout << "wrote " << options.impulsePicture.getFullPathName() << "\n";
+    return 0;
+}
+
 int run (const juce::StringArray& args)
 {
     const auto options = RenderOptions::parse (args);
@@ -160,6 +240,9 @@ int run (const juce::StringArray& args)
 
     if (options.printState)
         std::cout << renderer.stateXml() << "\n";
+
+    if (options.impulsePicture != juce::File())
+        return renderImpulseResponse (renderer, options);
 
     if (options.input == juce::File())
         return 0;

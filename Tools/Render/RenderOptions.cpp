@@ -27,6 +27,7 @@ juce::File fileArgument (const juce::String& path)
 juce::String RenderOptions::usage()
 {
     return "usage: nimbara-render [options] INPUT OUTPUT.wav\n"
+           "       nimbara-render --ir PICTURE.png [--set, --state, --preset options]\n"
            "       nimbara-render --list-params | --list-presets | --demo FOLDER\n"
            "\n"
            "Runs an audio file (WAV, AIFF, FLAC) through the Nimbara processor and writes a\n"
@@ -40,7 +41,9 @@ juce::String RenderOptions::usage()
            "  --list-params       list identifier, name, range and default of every parameter\n"
            "  --list-presets      list every bank and its presets\n"
            "  --print-state       print the state XML after the settings\n"
-           "  --demo FOLDER       render the built-in demo into FOLDER\n";
+           "  --demo FOLDER       render the built-in demo into FOLDER\n"
+           "  --ir PICTURE.png    render the impulse response of the settings, print its decay\n"
+           "                      times per octave band and draw its decay curves and spectrogram\n";
 }
 
 RenderOptions RenderOptions::parse (const juce::StringArray& args)
@@ -89,6 +92,12 @@ RenderOptions RenderOptions::parse (const juce::StringArray& args)
         }
         else if (arg == "--demo")
             options.demoFolder = fileArgument (value());
+        else if (arg == "--ir")
+        {
+            options.impulsePicture = fileArgument (value());
+            if (! options.impulsePicture.hasFileExtension ("png"))
+                throw UsageError ("--ir writes a PNG picture: give a path ending in .png");
+        }
         else if (arg == "--list-params")
             options.listParams = true;
         else if (arg == "--list-presets")
@@ -103,7 +112,19 @@ RenderOptions RenderOptions::parse (const juce::StringArray& args)
             positional.add (arg);
     }
 
-    if (positional.size() == 2)
+    if (options.impulsePicture != juce::File())
+    {
+        // The impulse is the input and the picture the output, so neither file nor tail applies.
+        if (! positional.isEmpty())
+            throw UsageError ("--ir renders its own impulse and takes no INPUT or OUTPUT file");
+        if (options.demoFolder != juce::File())
+            throw UsageError ("--ir and --demo cannot be combined");
+        if (options.tailSeconds > 0.0)
+            throw UsageError ("--ir renders until the response dies away; --tail does not apply");
+        if (options.impulsePicture.isDirectory())
+            throw UsageError (("--ir needs a file path, not a folder: " + options.impulsePicture.getFullPathName()).toStdString());
+    }
+    else if (positional.size() == 2)
     {
         options.input = fileArgument (positional[0]);
         options.output = fileArgument (positional[1]);
