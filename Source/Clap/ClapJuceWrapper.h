@@ -2,6 +2,7 @@
 
 #include "Clap/ClapAbi.h"
 #include "Clap/ClapEventLoop.h"
+#include "Clap/ClapHostLog.h"
 #include "Clap/ClapParameterEventQueue.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -15,6 +16,11 @@ class ClapEditorHolder;
 // Presents the plug-in's audio processor to a CLAP host: the plug-in object, its lifecycle and the
 // extensions audio-ports, note-ports, params, state, latency, tail, render, gui and, on Linux,
 // timer-support and posix-fd-support.
+//
+// The member functions are defined by concern: ClapJuceWrapper.cpp (construction, init, destroy,
+// main-thread callback), ...Process.cpp (activation, processing, ports, latency, tail, render),
+// ...Params.cpp (parameters and their events), ...State.cpp, ...Gui.cpp and ...EntryPoints.cpp
+// (the C function tables the host calls).
 //
 // Threads: process, start/stop_processing, reset and (while active) params.flush run on the host's
 // audio thread and neither lock nor allocate; everything else runs on the host's main thread.
@@ -93,23 +99,11 @@ private:
     void requestMainThreadCallback() noexcept;
     void queueForHost (const ClapParameterEventQueue::Entry& entry);
 
-    // Misuse of the CLAP rules by the host, reported once per kind through the host's log (or
-    // standard error). Calls on the audio thread only record it; the main thread reports.
-    enum AudioThreadMisuse : uint32_t
-    {
-        processWhileInactive = 1u << 0,
-        processWithoutStart = 1u << 1,
-        processTooManyFrames = 1u << 2,
-        processBadBuffers = 1u << 3,
-        startWhileInactive = 1u << 4,
-        startWhileProcessing = 1u << 5,
-        stopWithoutStart = 1u << 6,
-        resetWhileInactive = 1u << 7,
-    };
-    void noteAudioThreadMisuse (AudioThreadMisuse kind) noexcept;
-    void reportPendingMisuse();
-    void reportMisuse (const char* message);
-    void checkMainThread (const char* call);
+    void noteAudioThreadMisuse (ClapHostLog::AudioThreadMisuse kind) noexcept;
+
+    static bool isSameString (const char* a, const char* b) noexcept;
+    // The window API of this system's editor, or null where the plug-in has no editor to embed.
+    static const char* platformWindowApi() noexcept;
 
     //==============================================================================
     void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override;
@@ -117,6 +111,7 @@ private:
     void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override;
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override;
 
+    static const clap_plugin pluginEntryPoints;
     static const clap_plugin_audio_ports audioPortsExtension;
     static const clap_plugin_note_ports notePortsExtension;
     static const clap_plugin_params paramsExtension;
@@ -130,13 +125,12 @@ private:
 
     //==============================================================================
     const clap_host& host;
+    ClapHostLog hostLog;
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     ClapEventLoop eventLoop;
     std::unique_ptr<juce::AudioProcessor> processor;
     clap_plugin plugin {};
 
-    const clap_host_log* hostLog = nullptr;
-    const clap_host_thread_check* hostThreadCheck = nullptr;
     const clap_host_params* hostParams = nullptr;
     const clap_host_state* hostState = nullptr;
     const clap_host_gui* hostGui = nullptr;
@@ -156,6 +150,10 @@ private:
     juce::MidiBuffer midi;
     int64_t quietSamples = 0;
 
+    // Whether this thread is inside process() or an active flush(): request_flush must not be
+    // called from there, and the events queued meanwhile leave with that very call.
+    static thread_local bool insideAudioCall;
+
     // Host -> listeners: set on whichever thread applied the host's value, cleared on the main
     // thread when the listeners have been told.
     std::unique_ptr<std::atomic<bool>[]> changedByHost;
@@ -166,9 +164,6 @@ private:
 
     // Plug-in -> host.
     ClapParameterEventQueue toHost;
-
-    std::atomic<uint32_t> audioThreadMisuse { 0 };
-    uint32_t reportedAudioThreadMisuse = 0;
 
     double guiScale = 1.0;
     std::unique_ptr<ClapEditorHolder> editorHolder;
