@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+
 namespace
 {
 class RecordingListener : public juce::AudioProcessorParameter::Listener
@@ -23,6 +25,14 @@ public:
 
     int calls = 0;
     float last = -1.0f;
+};
+
+// Runs out of memory whenever it is told of a value, as an editor's attachment might.
+class FailingListener : public juce::AudioProcessorParameter::Listener
+{
+public:
+    void parameterValueChanged (int, float) override { throw std::bad_alloc(); }
+    void parameterGestureChanged (int, bool) override {}
 };
 
 class ClapWrapperTest : public testing::Test
@@ -164,5 +174,62 @@ TEST_F (ClapWrapperTest, HostChangesReachListenersOnTheMainThreadWithoutEcho)
     EXPECT_EQ (host.flushRequests.load(), 0);
 
     decay->removeListener (&listener);
+}
+
+TEST_F (ClapWrapperTest, FailuresInsideStateCallsReachTheHostAsFalseAndALogLine)
+{
+    const auto decayId = ClapJuceWrapper::parameterIdFor ("decaySec");
+    const auto* state = static_cast<const clap_plugin_state*> (plugin->get_extension (plugin, CLAP_EXT_STATE));
+    ClapMemoryStream saved;
+    ASSERT_TRUE (state->save (plugin, saved.out()));
+
+    events.addParamValue (0, decayId, 0.3);
+    params->flush (plugin, events.in(), events.out());
+
+    FailingListener failing;
+    decay->addListener (&failing);
+
+    // A load tells the listeners of every value it changes.
+    ClapMemoryStream in (saved.data);
+    EXPECT_FALSE (state->load (plugin, in.in()));
+
+    // A save first hands host automation that is still waiting to the listeners.
+    activate();
+    events.clearInput();
+    events.addParamValue (0, decayId, 0.6);
+    ClapStereoBlock block (256);
+    block.process (*plugin, events);
+
+    ClapMemoryStream out;
+    EXPECT_FALSE (state->save (plugin, out.out()));
+
+    decay->removeListener (&failing);
+    const auto messages = host.takeLogMessages();
+    ASSERT_EQ (messages.size(), 2u);
+    EXPECT_EQ (messages[0], "Nimbara: state.load() failed: std::bad_alloc");
+    EXPECT_EQ (messages[1], "Nimbara: state.save() failed: std::bad_alloc");
+
+    // The instance works on.
+    EXPECT_NE (block.process (*plugin, events), CLAP_PROCESS_ERROR);
+    EXPECT_TRUE (state->save (plugin, out.out()));
+}
+
+TEST_F (ClapWrapperTest, FailuresInCallsThatMayRunOnTheAudioThreadAreToldFromTheMainThread)
+{
+    FailingListener failing;
+    decay->addListener (&failing);
+
+    // Inactive, a flush tells the listeners at once.
+    events.addParamValue (0, ClapJuceWrapper::parameterIdFor ("decaySec"), 0.6);
+    params->flush (plugin, events.in(), events.out());
+    decay->removeListener (&failing);
+
+    EXPECT_TRUE (host.takeLogMessages().empty());
+    ASSERT_GE (host.callbackRequests.load(), 1);
+
+    plugin->on_main_thread (plugin);
+    const auto messages = host.takeLogMessages();
+    ASSERT_EQ (messages.size(), 1u);
+    EXPECT_EQ (messages[0], "Nimbara: params.flush() failed: an exception on the audio thread");
 }
 } // namespace

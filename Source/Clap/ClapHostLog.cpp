@@ -33,6 +33,12 @@ bool ClapHostLog::noteMisuse (AudioThreadMisuse kind) noexcept
     return (misuse.fetch_or ((uint32_t) kind) & (uint32_t) kind) == 0;
 }
 
+bool ClapHostLog::noteFailure (const char* call) noexcept
+{
+    const char* none = nullptr;
+    return failedAudioThreadCall.compare_exchange_strong (none, call);
+}
+
 void ClapHostLog::reportPending() noexcept
 {
     static constexpr std::pair<AudioThreadMisuse, const char*> messages[] = {
@@ -53,6 +59,9 @@ void ClapHostLog::reportPending() noexcept
             reportMisuse (message);
 
     reportedMisuse |= pending;
+
+    if (const auto* call = failedAudioThreadCall.exchange (nullptr))
+        reportFailure (call, "an exception on the audio thread");
 }
 
 void ClapHostLog::reportMisuse (const char* message) noexcept
@@ -60,6 +69,13 @@ void ClapHostLog::reportMisuse (const char* message) noexcept
     char text[maximumMessageLength];
     std::snprintf (text, sizeof (text), "Nimbara: host misbehaving: %s", message);
     write (CLAP_LOG_HOST_MISBEHAVING, text);
+}
+
+void ClapHostLog::reportFailure (const char* call, const char* reason) noexcept
+{
+    char text[maximumMessageLength];
+    std::snprintf (text, sizeof (text), "Nimbara: %s failed: %s", call, reason != nullptr ? reason : "unknown");
+    write (CLAP_LOG_ERROR, text);
 }
 
 void ClapHostLog::checkMainThread (const char* call) noexcept

@@ -5,9 +5,10 @@
 #include <atomic>
 #include <cstdint>
 
-// Misuse of the CLAP rules by the host, reported once per kind through the host's log, or to
-// standard error when the host offers none. Nothing here allocates. Calls on the audio thread
-// only record the misuse; the main thread writes it.
+// What the plug-in tells the host about a call that went wrong: misuse of the CLAP rules by the
+// host, reported once per kind, and failures inside a call. Written to the host's log, or to
+// standard error when the host offers none. Nothing here allocates, so a failure caused by a lack
+// of memory can still be told. Calls on the audio thread only record; the main thread writes.
 class ClapHostLog
 {
 public:
@@ -28,13 +29,15 @@ public:
         resetWhileInactive = 1u << 7,
     };
 
-    // Any thread. True the first time this kind is recorded, when the caller should ask the host
-    // for a main-thread callback so it gets written.
+    // Any thread. True the first time something is recorded, when the caller should ask the host
+    // for a main-thread callback so it gets written. `call` must outlive the plug-in (a literal).
     bool noteMisuse (AudioThreadMisuse kind) noexcept;
+    bool noteFailure (const char* call) noexcept;
 
     // Main thread.
     void reportPending() noexcept;
     void reportMisuse (const char* message) noexcept;
+    void reportFailure (const char* call, const char* reason) noexcept;
     void checkMainThread (const char* call) noexcept;
 
 private:
@@ -46,4 +49,5 @@ private:
 
     std::atomic<uint32_t> misuse { 0 };
     uint32_t reportedMisuse = 0;
+    std::atomic<const char*> failedAudioThreadCall { nullptr };
 };

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 class ClapEditorHolder;
@@ -100,6 +101,23 @@ private:
     void queueForHost (const ClapParameterEventQueue::Entry& entry);
 
     void noteAudioThreadMisuse (ClapHostLog::AudioThreadMisuse kind) noexcept;
+
+    // Where an entry point may run: a failure on the audio thread is only recorded there and
+    // told from the main thread.
+    enum class CallThread
+    {
+        main,
+        audio
+    };
+
+    // The one way into the plug-in from the host: runs `body` on the plug-in's wrapper and, should
+    // it throw, reports that through the host's log and answers the entry's value-initialised
+    // result (false, 0, null, CLAP_PROCESS_ERROR). `call` names the entry for the log; a literal.
+    template <typename Body>
+    static auto guarded (const clap_plugin* plugin, CallThread thread, const char* call, Body&& body) noexcept
+        -> std::invoke_result_t<Body, ClapJuceWrapper&>;
+
+    void reportFailure (CallThread thread, const char* call, const char* reason) noexcept;
 
     static bool isSameString (const char* a, const char* b) noexcept;
     // The window API of this system's editor, or null where the plug-in has no editor to embed.
