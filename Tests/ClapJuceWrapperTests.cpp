@@ -142,6 +142,36 @@ TEST_F (ClapWrapperTest, EditorChangesLeaveWithTheNextProcessWithoutAllocating)
     expectDecayGestureEvents (0.25f);
 }
 
+TEST_F (ClapWrapperTest, EditorChoicesAndSwitchesReachTheHostAsWholeSteps)
+{
+    struct Case
+    {
+        const char* identifier;
+        float normalised;
+        double sent;
+    };
+
+    const Case cases[] = { { "mode", 1.0f, 2.0 }, { "mode", 0.5f, 1.0 }, { "mode", 0.0f, 0.0 }, { "bypass", 1.0f, 1.0 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.identifier);
+        auto* parameter = findParameter (c.identifier);
+        ASSERT_NE (parameter, nullptr);
+
+        parameter->beginChangeGesture();
+        parameter->setValueNotifyingHost (c.normalised);
+        parameter->endChangeGesture();
+
+        events.received.clear();
+        params->flush (plugin, events.in(), events.out());
+        ASSERT_EQ (events.received.size(), 3u);
+        EXPECT_EQ (events.received[1].type, CLAP_EVENT_PARAM_VALUE);
+        EXPECT_EQ (events.received[1].id, ClapJuceWrapper::parameterIdFor (c.identifier));
+        EXPECT_EQ (events.received[1].value, c.sent);
+    }
+}
+
 TEST_F (ClapWrapperTest, HostChangesReachListenersOnTheMainThreadWithoutEcho)
 {
     activate();

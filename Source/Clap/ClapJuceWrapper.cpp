@@ -34,6 +34,7 @@ ClapJuceWrapper::ClapJuceWrapper (const clap_host& h, const clap_plugin_descript
     {
         parameters.push_back (parameter);
         parameterIds.push_back (parameterIdFor (parameterIdentifier (*parameter)));
+        hostRanges.emplace_back (*parameter);
     }
 
     // Two identifiers hashing alike would make a parameter unreachable in both formats.

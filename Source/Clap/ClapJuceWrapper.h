@@ -4,6 +4,7 @@
 #include "Clap/ClapEventLoop.h"
 #include "Clap/ClapHostLog.h"
 #include "Clap/ClapParameterEventQueue.h"
+#include "Clap/ClapParameterRange.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -153,9 +154,10 @@ private:
     const clap_host_state* hostState = nullptr;
     const clap_host_gui* hostGui = nullptr;
 
-    // Parameters in host order, with their CLAP ids.
+    // Parameters in host order, with their CLAP ids and the ranges the host sees.
     std::vector<juce::AudioProcessorParameter*> parameters;
     std::vector<clap_id> parameterIds;
+    std::vector<ClapParameterRange> hostRanges;
 
     bool initialised = false;
     std::atomic<bool> active { false };

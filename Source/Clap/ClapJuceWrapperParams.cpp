@@ -29,16 +29,18 @@ bool ClapJuceWrapper::getParameterInfo (uint32_t index, clap_param_info& info) c
         return false;
 
     const auto& parameter = *parameters[index];
+    const auto& range = hostRanges[index];
 
     info = {};
     info.id = parameterIds[index];
-    info.flags = parameter.isAutomatable() ? CLAP_PARAM_IS_AUTOMATABLE : 0u;
+    info.flags = (parameter.isAutomatable() ? CLAP_PARAM_IS_AUTOMATABLE : 0u)
+                 | (range.isStepped() ? CLAP_PARAM_IS_STEPPED : 0u);
     info.cookie = reinterpret_cast<void*> ((uintptr_t) index + 1);
     parameter.getName ((int) CLAP_NAME_SIZE - 1).copyToUTF8 (info.name, sizeof (info.name));
     info.module[0] = 0;
     info.min_value = 0.0;
-    info.max_value = 1.0;
-    info.default_value = (double) parameter.getDefaultValue();
+    info.max_value = range.getMaximum();
+    info.default_value = range.toHost (parameter.getDefaultValue());
     return true;
 }
 
@@ -49,7 +51,7 @@ bool ClapJuceWrapper::getParameterValue (clap_id id, double& value) const
     if (index < 0)
         return false;
 
-    value = (double) parameters[(size_t) index]->getValue();
+    value = hostRanges[(size_t) index].toHost (parameters[(size_t) index]->getValue());
     return true;
 }
 
@@ -60,7 +62,7 @@ bool ClapJuceWrapper::parameterValueToText (clap_id id, double value, char* text
     if (index < 0 || text == nullptr || capacity == 0 || ! std::isfinite (value))
         return false;
 
-    const auto normalised = (float) juce::jlimit (0.0, 1.0, value);
+    const auto normalised = hostRanges[(size_t) index].toNormalised (value);
     parameters[(size_t) index]->getText (normalised, 1024).copyToUTF8 (text, capacity);
     return true;
 }
@@ -77,7 +79,7 @@ bool ClapJuceWrapper::parameterTextToValue (clap_id id, const char* text, double
     if (! std::isfinite (normalised))
         return false;
 
-    value = (double) juce::jlimit (0.0f, 1.0f, normalised);
+    value = hostRanges[(size_t) index].toHost (juce::jlimit (0.0f, 1.0f, normalised));
     return true;
 }
 
@@ -132,7 +134,7 @@ void ClapJuceWrapper::applyInputEvents (const clap_input_events* in) noexcept
         if (index < 0 || ! std::isfinite (event.value))
             continue;
 
-        parameters[(size_t) index]->setValue ((float) juce::jlimit (0.0, 1.0, event.value));
+        parameters[(size_t) index]->setValue (hostRanges[(size_t) index].toNormalised (event.value));
         noteHostChange (index);
     }
 }
@@ -165,7 +167,7 @@ void ClapJuceWrapper::sendOutputEvents (const clap_output_events* out) noexcept
             event.port_index = -1;
             event.channel = -1;
             event.key = -1;
-            event.value = (double) entry.value;
+            event.value = hostRanges[(size_t) entry.parameterIndex].toHost (entry.value);
             return out->try_push (out, &event.header);
         }
 
