@@ -29,6 +29,9 @@ class ClapEditorHolder;
 // Host parameter changes reach the parameter objects at once and their listeners (the editor,
 // the parameter tree) on the main thread; changes made inside the plug-in reach the host as
 // output events from the next process or flush, after a request_flush.
+//
+// Parameter values cross in the units ClapParameterRange gives each parameter: whole steps for
+// a choice or a switch, normalised 0..1 for the rest.
 class ClapJuceWrapper : private juce::AudioProcessorListener
 {
 public:
