@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+
 namespace
 {
 class RecordingListener : public juce::AudioProcessorParameter::Listener
@@ -23,6 +25,14 @@ public:
 
     int calls = 0;
     float last = -1.0f;
+};
+
+// Runs out of memory whenever it is told of a value, as an editor's attachment might.
+class FailingListener : public juce::AudioProcessorParameter::Listener
+{
+public:
+    void parameterValueChanged (int, float) override { throw std::bad_alloc(); }
+    void parameterGestureChanged (int, bool) override {}
 };
 
 class ClapWrapperTest : public testing::Test
@@ -132,6 +142,36 @@ TEST_F (ClapWrapperTest, EditorChangesLeaveWithTheNextProcessWithoutAllocating)
     expectDecayGestureEvents (0.25f);
 }
 
+TEST_F (ClapWrapperTest, EditorChoicesAndSwitchesReachTheHostAsWholeSteps)
+{
+    struct Case
+    {
+        const char* identifier;
+        float normalised;
+        double sent;
+    };
+
+    const Case cases[] = { { "mode", 1.0f, 2.0 }, { "mode", 0.5f, 1.0 }, { "mode", 0.0f, 0.0 }, { "bypass", 1.0f, 1.0 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.identifier);
+        auto* parameter = findParameter (c.identifier);
+        ASSERT_NE (parameter, nullptr);
+
+        parameter->beginChangeGesture();
+        parameter->setValueNotifyingHost (c.normalised);
+        parameter->endChangeGesture();
+
+        events.received.clear();
+        params->flush (plugin, events.in(), events.out());
+        ASSERT_EQ (events.received.size(), 3u);
+        EXPECT_EQ (events.received[1].type, CLAP_EVENT_PARAM_VALUE);
+        EXPECT_EQ (events.received[1].id, ClapJuceWrapper::parameterIdFor (c.identifier));
+        EXPECT_EQ (events.received[1].value, c.sent);
+    }
+}
+
 TEST_F (ClapWrapperTest, HostChangesReachListenersOnTheMainThreadWithoutEcho)
 {
     activate();
@@ -164,5 +204,62 @@ TEST_F (ClapWrapperTest, HostChangesReachListenersOnTheMainThreadWithoutEcho)
     EXPECT_EQ (host.flushRequests.load(), 0);
 
     decay->removeListener (&listener);
+}
+
+TEST_F (ClapWrapperTest, FailuresInsideStateCallsReachTheHostAsFalseAndALogLine)
+{
+    const auto decayId = ClapJuceWrapper::parameterIdFor ("decaySec");
+    const auto* state = static_cast<const clap_plugin_state*> (plugin->get_extension (plugin, CLAP_EXT_STATE));
+    ClapMemoryStream saved;
+    ASSERT_TRUE (state->save (plugin, saved.out()));
+
+    events.addParamValue (0, decayId, 0.3);
+    params->flush (plugin, events.in(), events.out());
+
+    FailingListener failing;
+    decay->addListener (&failing);
+
+    // A load tells the listeners of every value it changes.
+    ClapMemoryStream in (saved.data);
+    EXPECT_FALSE (state->load (plugin, in.in()));
+
+    // A save first hands host automation that is still waiting to the listeners.
+    activate();
+    events.clearInput();
+    events.addParamValue (0, decayId, 0.6);
+    ClapStereoBlock block (256);
+    block.process (*plugin, events);
+
+    ClapMemoryStream out;
+    EXPECT_FALSE (state->save (plugin, out.out()));
+
+    decay->removeListener (&failing);
+    const auto messages = host.takeLogMessages();
+    ASSERT_EQ (messages.size(), 2u);
+    EXPECT_EQ (messages[0], "Nimbara: state.load() failed: std::bad_alloc");
+    EXPECT_EQ (messages[1], "Nimbara: state.save() failed: std::bad_alloc");
+
+    // The instance works on.
+    EXPECT_NE (block.process (*plugin, events), CLAP_PROCESS_ERROR);
+    EXPECT_TRUE (state->save (plugin, out.out()));
+}
+
+TEST_F (ClapWrapperTest, FailuresInCallsThatMayRunOnTheAudioThreadAreToldFromTheMainThread)
+{
+    FailingListener failing;
+    decay->addListener (&failing);
+
+    // Inactive, a flush tells the listeners at once.
+    events.addParamValue (0, ClapJuceWrapper::parameterIdFor ("decaySec"), 0.6);
+    params->flush (plugin, events.in(), events.out());
+    decay->removeListener (&failing);
+
+    EXPECT_TRUE (host.takeLogMessages().empty());
+    ASSERT_GE (host.callbackRequests.load(), 1);
+
+    plugin->on_main_thread (plugin);
+    const auto messages = host.takeLogMessages();
+    ASSERT_EQ (messages.size(), 1u);
+    EXPECT_EQ (messages[0], "Nimbara: params.flush() failed: an exception on the audio thread");
 }
 } // namespace

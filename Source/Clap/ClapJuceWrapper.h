@@ -2,12 +2,15 @@
 
 #include "Clap/ClapAbi.h"
 #include "Clap/ClapEventLoop.h"
+#include "Clap/ClapHostLog.h"
 #include "Clap/ClapParameterEventQueue.h"
+#include "Clap/ClapParameterRange.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 class ClapEditorHolder;
@@ -16,11 +19,19 @@ class ClapEditorHolder;
 // extensions audio-ports, note-ports, params, state, latency, tail, render, gui and, on Linux,
 // timer-support and posix-fd-support.
 //
+// The member functions are defined by concern: ClapJuceWrapper.cpp (construction, init, destroy,
+// main-thread callback), ...Process.cpp (activation, processing, ports, latency, tail, render),
+// ...Params.cpp (parameters and their events), ...State.cpp, ...Gui.cpp and ...EntryPoints.cpp
+// (the C function tables the host calls).
+//
 // Threads: process, start/stop_processing, reset and (while active) params.flush run on the host's
 // audio thread and neither lock nor allocate; everything else runs on the host's main thread.
 // Host parameter changes reach the parameter objects at once and their listeners (the editor,
 // the parameter tree) on the main thread; changes made inside the plug-in reach the host as
 // output events from the next process or flush, after a request_flush.
+//
+// Parameter values cross in the units ClapParameterRange gives each parameter: whole steps for
+// a choice or a switch, normalised 0..1 for the rest.
 class ClapJuceWrapper : private juce::AudioProcessorListener
 {
 public:
@@ -93,23 +104,28 @@ private:
     void requestMainThreadCallback() noexcept;
     void queueForHost (const ClapParameterEventQueue::Entry& entry);
 
-    // Misuse of the CLAP rules by the host, reported once per kind through the host's log (or
-    // standard error). Calls on the audio thread only record it; the main thread reports.
-    enum AudioThreadMisuse : uint32_t
+    void noteAudioThreadMisuse (ClapHostLog::AudioThreadMisuse kind) noexcept;
+
+    // Where an entry point may run: a failure on the audio thread is only recorded there and
+    // told from the main thread.
+    enum class CallThread
     {
-        processWhileInactive = 1u << 0,
-        processWithoutStart = 1u << 1,
-        processTooManyFrames = 1u << 2,
-        processBadBuffers = 1u << 3,
-        startWhileInactive = 1u << 4,
-        startWhileProcessing = 1u << 5,
-        stopWithoutStart = 1u << 6,
-        resetWhileInactive = 1u << 7,
+        main,
+        audio
     };
-    void noteAudioThreadMisuse (AudioThreadMisuse kind) noexcept;
-    void reportPendingMisuse();
-    void reportMisuse (const char* message);
-    void checkMainThread (const char* call);
+
+    // The one way into the plug-in from the host: runs `body` on the plug-in's wrapper and, should
+    // it throw, reports that through the host's log and answers the entry's value-initialised
+    // result (false, 0, null, CLAP_PROCESS_ERROR). `call` names the entry for the log; a literal.
+    template <typename Body>
+    static auto guarded (const clap_plugin* plugin, CallThread thread, const char* call, Body&& body) noexcept
+        -> std::invoke_result_t<Body, ClapJuceWrapper&>;
+
+    void reportFailure (CallThread thread, const char* call, const char* reason) noexcept;
+
+    static bool isSameString (const char* a, const char* b) noexcept;
+    // The window API of this system's editor, or null where the plug-in has no editor to embed.
+    static const char* platformWindowApi() noexcept;
 
     //==============================================================================
     void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override;
@@ -117,6 +133,7 @@ private:
     void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override;
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override;
 
+    static const clap_plugin pluginEntryPoints;
     static const clap_plugin_audio_ports audioPortsExtension;
     static const clap_plugin_note_ports notePortsExtension;
     static const clap_plugin_params paramsExtension;
@@ -130,20 +147,20 @@ private:
 
     //==============================================================================
     const clap_host& host;
+    ClapHostLog hostLog;
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     ClapEventLoop eventLoop;
     std::unique_ptr<juce::AudioProcessor> processor;
     clap_plugin plugin {};
 
-    const clap_host_log* hostLog = nullptr;
-    const clap_host_thread_check* hostThreadCheck = nullptr;
     const clap_host_params* hostParams = nullptr;
     const clap_host_state* hostState = nullptr;
     const clap_host_gui* hostGui = nullptr;
 
-    // Parameters in host order, with their CLAP ids.
+    // Parameters in host order, with their CLAP ids and the ranges the host sees.
     std::vector<juce::AudioProcessorParameter*> parameters;
     std::vector<clap_id> parameterIds;
+    std::vector<ClapParameterRange> hostRanges;
 
     bool initialised = false;
     std::atomic<bool> active { false };
@@ -156,6 +173,10 @@ private:
     juce::MidiBuffer midi;
     int64_t quietSamples = 0;
 
+    // Whether this thread is inside process() or an active flush(): request_flush must not be
+    // called from there, and the events queued meanwhile leave with that very call.
+    static thread_local bool insideAudioCall;
+
     // Host -> listeners: set on whichever thread applied the host's value, cleared on the main
     // thread when the listeners have been told.
     std::unique_ptr<std::atomic<bool>[]> changedByHost;
@@ -166,9 +187,6 @@ private:
 
     // Plug-in -> host.
     ClapParameterEventQueue toHost;
-
-    std::atomic<uint32_t> audioThreadMisuse { 0 };
-    uint32_t reportedAudioThreadMisuse = 0;
 
     double guiScale = 1.0;
     std::unique_ptr<ClapEditorHolder> editorHolder;

@@ -35,11 +35,13 @@ struct ExpectedParameter
     const char* name;
     float minimum, maximum, skew, defaultValue;
     const char* defaultText;
+    bool stepped = false;
 };
 
-// The sixteen parameters in host order; choice and switch use their own normalised ranges.
+// The sixteen parameters in host order. The choice and the switch are offered in their own steps
+// (0 to 2, 0 to 1); every other parameter normalised, 0 to 1.
 const ExpectedParameter expectedParameters[] = {
-    { "mode", "Reverb Mode", 0, 2, 1, 0, "Room" },
+    { "mode", "Reverb Mode", 0, 2, 1, 0, "Room", true },
     { "predelayMs", "Predelay", 0, 200, 0.6f, 10, "10.0" },
     { "decaySec", "Decay Time", 0.5f, 30, 0.5f, 1.8f, "1.80" },
     { "size", "Space Size", 10, 150, 1, 100, "100.0" },
@@ -54,7 +56,7 @@ const ExpectedParameter expectedParameters[] = {
     { "wetDry", "Mix", 0, 100, 1, 30, "30.0" },
     { "inputGainDb", "Input Gain", -12, 12, 1, 0, "0.0" },
     { "outputGainDb", "Output Gain", -12, 12, 1, 0, "0.0" },
-    { "bypass", "Bypass", 0, 1, 1, 0, "Off" },
+    { "bypass", "Bypass", 0, 1, 1, 0, "Off", true },
 };
 
 double normalised (const ExpectedParameter& p, double value)
@@ -269,10 +271,21 @@ TEST_F (ClapPluginTest, ParametersMatchTheVst3IdsNamesAndDefaults)
         EXPECT_EQ (info.id, idOf (expected.identifier));
         EXPECT_STREQ (info.name, expected.name);
         EXPECT_STREQ (info.module, "");
-        EXPECT_EQ (info.flags, (uint32_t) CLAP_PARAM_IS_AUTOMATABLE);
         EXPECT_EQ (info.min_value, 0.0);
-        EXPECT_EQ (info.max_value, 1.0);
-        EXPECT_NEAR (info.default_value, normalised (expected, expected.defaultValue), 1.0e-6);
+
+        if (expected.stepped)
+        {
+            EXPECT_EQ (info.flags, (uint32_t) (CLAP_PARAM_IS_AUTOMATABLE | CLAP_PARAM_IS_STEPPED));
+            EXPECT_EQ (info.max_value, (double) expected.maximum);
+            EXPECT_EQ (info.default_value, (double) expected.defaultValue);
+        }
+        else
+        {
+            EXPECT_EQ (info.flags, (uint32_t) CLAP_PARAM_IS_AUTOMATABLE);
+            EXPECT_EQ (info.max_value, 1.0);
+            EXPECT_NEAR (info.default_value, normalised (expected, expected.defaultValue), 1.0e-6);
+        }
+
         EXPECT_NEAR (value (expected.identifier), info.default_value, 1.0e-6);
 
         char text[256] = {};
@@ -295,15 +308,16 @@ TEST_F (ClapPluginTest, ParameterTextRoundTripsThroughTheParametersOwnConversion
         ASSERT_TRUE (params->get_info (plugin, i, &info));
         SCOPED_TRACE (info.name);
 
-        for (const auto v : { 0.0, 0.2, 0.5, 0.77, 1.0, info.default_value })
+        for (const auto v : { 0.0, 0.2 * info.max_value, 0.5 * info.max_value, 0.77 * info.max_value,
+                              info.max_value, info.default_value })
         {
             char text[64] = {};
             ASSERT_TRUE (params->value_to_text (plugin, info.id, v, text, sizeof (text)));
 
             double parsed = -1.0;
             ASSERT_TRUE (params->text_to_value (plugin, info.id, text, &parsed));
-            EXPECT_GE (parsed, 0.0);
-            EXPECT_LE (parsed, 1.0);
+            EXPECT_GE (parsed, info.min_value);
+            EXPECT_LE (parsed, info.max_value);
 
             char again[64] = {};
             ASSERT_TRUE (params->value_to_text (plugin, info.id, parsed, again, sizeof (again)));
@@ -313,12 +327,63 @@ TEST_F (ClapPluginTest, ParameterTextRoundTripsThroughTheParametersOwnConversion
 
     double parsed = -1.0;
     ASSERT_TRUE (params->text_to_value (plugin, idOf ("mode"), "Cave", &parsed));
-    EXPECT_DOUBLE_EQ (parsed, 1.0);
+    EXPECT_EQ (parsed, 2.0);
 
     char small[4] = {};
     ASSERT_TRUE (params->value_to_text (plugin, idOf ("highCutHz"), 1.0, small, sizeof (small)));
     EXPECT_EQ (std::strlen (small), 3u); // cut to the host's buffer, terminated
     EXPECT_FALSE (params->value_to_text (plugin, idOf ("size"), std::nan (""), small, sizeof (small)));
+}
+
+TEST_F (ClapPluginTest, ChoiceAndSwitchTakeAndGiveOnlyWholeSteps)
+{
+    struct Case
+    {
+        const char* identifier;
+        double sent, readBack;
+        const char* text;
+    };
+
+    const Case cases[] = {
+        { "mode", 0.0, 0.0, "Room" },  { "mode", 1.0, 1.0, "Hall" },  { "mode", 2.0, 2.0, "Cave" },
+        { "mode", 0.25, 0.0, "Room" }, { "mode", 0.4, 0.0, "Room" },  { "mode", 0.6, 1.0, "Hall" },
+        { "mode", 1.6, 2.0, "Cave" },  { "mode", 7.0, 2.0, "Cave" },  { "mode", -1.0, 0.0, "Room" },
+        { "bypass", 1.0, 1.0, "On" },  { "bypass", 0.3, 0.0, "Off" }, { "bypass", 0.7, 1.0, "On" },
+    };
+
+    const auto check = [this] (const Case& c)
+    {
+        EXPECT_EQ (value (c.identifier), c.readBack);
+
+        char text[64] = {};
+        ASSERT_TRUE (params->value_to_text (plugin, idOf (c.identifier), c.sent, text, sizeof (text)));
+        EXPECT_STREQ (text, c.text);
+
+        double parsed = -1.0;
+        ASSERT_TRUE (params->text_to_value (plugin, idOf (c.identifier), c.text, &parsed));
+        EXPECT_EQ (parsed, c.readBack);
+    };
+
+    // Outside processing, through a flush.
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::string ("flush: ") + c.identifier + " = " + std::to_string (c.sent));
+        setOutsideProcessing (c.identifier, c.sent);
+        check (c);
+    }
+
+    // With a block, in the middle of it.
+    activate();
+    ClapStereoBlock block (64);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::string ("process: ") + c.identifier + " = " + std::to_string (c.sent));
+        ClapEventLists events;
+        events.addParamValue (32, idOf (c.identifier), c.sent);
+        EXPECT_NE (block.process (*plugin, events), CLAP_PROCESS_ERROR);
+        check (c);
+    }
 }
 
 //==============================================================================
@@ -438,7 +503,7 @@ TEST_F (ClapPluginTest, ReportsTailWhileSoundMayRemainAndSleepsOnceQuiet)
     ClapEventLists events;
     events.addParamValue (0, idOf ("wetDry"), 1.0);
     events.addParamValue (0, idOf ("predelayMs"), 1.0); // 200 ms before anything comes out
-    events.addParamValue (0, idOf ("mode"), 0.5);       // Hall at the shortest decay falls silent
+    events.addParamValue (0, idOf ("mode"), 1.0);       // Hall at the shortest decay falls silent
     events.addParamValue (0, idOf ("decaySec"), 0.0);   // within about ten seconds
 
     ClapStereoBlock block (480);
@@ -493,7 +558,7 @@ TEST_F (ClapPluginTest, StateRoundTripsThroughStreamsOfAnyChunking)
 {
     // Host automation just before a save is part of the state.
     setOutsideProcessing ("wetDry", 1.0);
-    setOutsideProcessing ("mode", 0.5);
+    setOutsideProcessing ("mode", 1.0);
     setOutsideProcessing ("bypass", 1.0);
 
     const auto saved = save();
@@ -515,7 +580,7 @@ TEST_F (ClapPluginTest, StateRoundTripsThroughStreamsOfAnyChunking)
     ASSERT_TRUE (state->load (plugin, slowIn.in()));
     EXPECT_GT (slowIn.calls, (int) saved.size() / 3);
     EXPECT_EQ (value ("wetDry"), 1.0);
-    EXPECT_EQ (value ("mode"), 0.5);
+    EXPECT_EQ (value ("mode"), 1.0);
     EXPECT_EQ (value ("bypass"), 1.0);
     EXPECT_GT (host.valueRescans.load(), rescansBefore);
 }
