@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Installs the dependencies, builds everything and runs every test through ctest, then
-# cross-builds the Windows modules and runs their tests under Wine (Build/test-windows.sh), then
-# runs the suite again under AddressSanitizer + UndefinedBehaviorSanitizer and the concurrency
+# Installs the dependencies, checks the formatting of the C++ sources (Build/check-format.sh),
+# builds everything and runs every test through ctest, then cross-builds the Windows modules and
+# runs their tests under Wine (Build/test-windows.sh), then runs the suite again under AddressSanitizer + UndefinedBehaviorSanitizer and the concurrency
 # test under ThreadSanitizer (Build/test-sanitizers.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash Build/deps.sh
+
+# Formatting first: it takes seconds and fails on unformatted changes.
+bash Build/check-format.sh
 
 build=${NIMBARA_BUILD_DIR:-cmake-build}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release

@@ -117,8 +117,9 @@ const char* const expectedFactoryBank = R"(<?xml version="1.0" encoding="UTF-8"?
 </NimbaraBank>
 )";
 
-const juce::StringArray factoryPresetNames { "Init Space", "Ethereal Cathedral", "Deep Nebula Cave",
-                                             "Vocal Plate Room", "Shimmering Portal" };
+const juce::StringArray factoryPresetNames {
+    "Init Space", "Ethereal Cathedral", "Deep Nebula Cave", "Vocal Plate Room", "Shimmering Portal"
+};
 
 juce::String fileBytes (const juce::File& file)
 {
@@ -178,8 +179,8 @@ protected:
     }
 
     const juce::File root { juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                .getNonexistentChildFile ("nimbara-banks-" + juce::String::toHexString (juce::Random().nextInt64()),
-                                                         "", false) };
+                                .getNonexistentChildFile (
+                                    "nimbara-banks-" + juce::String::toHexString (juce::Random().nextInt64()), "", false) };
     const juce::File folder { root.getChildFile ("Orlith").getChildFile ("Banks") };
     const juce::File outside { root.getChildFile ("Outside") };
     NimbaraAudioProcessor processor;
@@ -314,8 +315,7 @@ TEST_F (BankManagerTest, ReadingFollowsTheBankRules)
 {
     writeFile ("Hand.nmbk", handWrittenBank);
 
-    EXPECT_EQ (banks().getPresetNames ("Hand"),
-               (juce::StringArray { "Lower", "", "NoState", "Twin", "Twin", "Twin" }));
+    EXPECT_EQ (banks().getPresetNames ("Hand"), (juce::StringArray { "Lower", "", "NoState", "Twin", "Twin", "Twin" }));
 
     struct Case
     {
@@ -326,11 +326,11 @@ TEST_F (BankManagerTest, ReadingFollowsTheBankRules)
 
     // wetDry starts at its default of 30 and keeps the last loaded value.
     const Case cases[] = {
-        { "Lower", true, 77.0f }, // tags in any letter case
-        { "", true, 11.0f },      // a preset without a name
-        { "NoState", false, 11.0f },
-        { "Twin", true, 22.0f },  // the first one of that name that has a state element
-        { "twin", false, 22.0f }, // names are case-sensitive
+        { "Lower", true, 77.0f },    // tags in any letter case
+        { "", true, 11.0f },         // a preset without a name
+        { "NoState", false, 11.0f }, // a preset without a state element
+        { "Twin", true, 22.0f },     // the first one of that name that has a state element
+        { "twin", false, 22.0f },    // names are case-sensitive
         { "Missing", false, 22.0f },
     };
 
@@ -376,8 +376,12 @@ TEST_F (BankManagerTest, ValuesThatAreNotFiniteNumbersAreIgnored)
                                 <PARAM id="modDepth"/>
                                 </Parameters></Preset></NimbaraBank>)");
 
-    for (const auto* id : { ParameterIds::wetDry, ParameterIds::size, ParameterIds::damping, ParameterIds::diffusion,
-                            ParameterIds::stereoWidth, ParameterIds::modDepth })
+    for (const auto* id : { ParameterIds::wetDry,
+                            ParameterIds::size,
+                            ParameterIds::damping,
+                            ParameterIds::diffusion,
+                            ParameterIds::stereoWidth,
+                            ParameterIds::modDepth })
         setValue (id, 50.0f);
 
     ASSERT_TRUE (banks().loadPreset ("Odd", "P"));
@@ -389,9 +393,12 @@ TEST_F (BankManagerTest, ValuesThatAreNotFiniteNumbersAreIgnored)
     };
 
     // An entry without a value gives the default.
-    for (const auto& e : { Expected { ParameterIds::wetDry, 50.0f }, Expected { ParameterIds::size, 50.0f },
-                           Expected { ParameterIds::damping, 50.0f }, Expected { ParameterIds::diffusion, 50.0f },
-                           Expected { ParameterIds::stereoWidth, 80.0f }, Expected { ParameterIds::modDepth, 12.0f } })
+    for (const auto& e : { Expected { ParameterIds::wetDry, 50.0f },
+                           Expected { ParameterIds::size, 50.0f },
+                           Expected { ParameterIds::damping, 50.0f },
+                           Expected { ParameterIds::diffusion, 50.0f },
+                           Expected { ParameterIds::stereoWidth, 80.0f },
+                           Expected { ParameterIds::modDepth, 12.0f } })
     {
         EXPECT_EQ (value (e.id), e.value) << e.id;
         EXPECT_TRUE (std::isfinite (parameter (e.id).getValue())) << e.id;
@@ -459,7 +466,9 @@ TEST_F (BankManagerTest, SavingUnderAnExistingNameMovesItToTheEnd)
 
 TEST_F (BankManagerTest, UnusableFilesListNoPresetsAndSavingReplacesThem)
 {
-    const juce::String contents[] = { "", "not xml at all", "<NimbaraBank name=\"Cut\"><Preset name=\"X\">",
+    const juce::String contents[] = { "",
+                                      "not xml at all",
+                                      "<NimbaraBank name=\"Cut\"><Preset name=\"X\">",
                                       "<OtherRoot><Preset name=\"X\"><Parameters/></Preset></OtherRoot>",
                                       "<NimbaraBank/>",
                                       // the framework's parser alone would never return on this one
@@ -522,8 +531,7 @@ TEST_F (BankManagerTest, LoadingEmptiesUndoAndLeavesTheTailRinging)
         processor.processBlock (buffer, midi);
     }
 
-    const auto tailPeak = [&] (const std::function<void()>& betweenBlocks)
-    {
+    const auto tailPeak = [&] (const std::function<void()>& betweenBlocks) {
         processor.requestReset();
         buffer.clear();
         buffer.setSample (0, 0, 1.0f);
@@ -629,7 +637,10 @@ TEST_F (BankManagerTest, ExportForcesTheBankExtension)
         const char* written;
     };
 
-    const Case cases[] = { { "a.txt", "a.nmbk" }, { "b", "b.nmbk" }, { "c.nmbk", "c.nmbk" }, { "d.NMBK", "d.nmbk" },
+    const Case cases[] = { { "a.txt", "a.nmbk" },
+                           { "b", "b.nmbk" },
+                           { "c.nmbk", "c.nmbk" },
+                           { "d.NMBK", "d.nmbk" },
                            { "e.old.xml", "e.old.nmbk" } };
 
     for (const auto& c : cases)
@@ -657,13 +668,46 @@ TEST_F (BankManagerTest, ExportForcesTheBankExtension)
 //==============================================================================
 TEST (BankNames, OnlyPlainPortableFileNamesAreAccepted)
 {
-    const juce::String refused[] = { "", ".", "..", "../x", "a/b", "C:\\x", "a\\b", "a:b", "a<b", "a>b", "a\"b",
-                                     "a|b", "a?b", "a*b", "x.", "x ", "tab\there", juce::String::charToString (0x7f),
-                                     "CON", "con", "Con.txt", "NUL.nmbk", "aux", "prn", "COM1", "lpt9", "COM0",
-                                     "NUL .txt", juce::String::repeatedString ("n", 101) };
+    const juce::String refused[] = { "",
+                                     ".",
+                                     "..",
+                                     "../x",
+                                     "a/b",
+                                     "C:\\x",
+                                     "a\\b",
+                                     "a:b",
+                                     "a<b",
+                                     "a>b",
+                                     "a\"b",
+                                     "a|b",
+                                     "a?b",
+                                     "a*b",
+                                     "x.",
+                                     "x ",
+                                     "tab\there",
+                                     juce::String::charToString (0x7f),
+                                     "CON",
+                                     "con",
+                                     "Con.txt",
+                                     "NUL.nmbk",
+                                     "aux",
+                                     "prn",
+                                     "COM1",
+                                     "lpt9",
+                                     "COM0",
+                                     "NUL .txt",
+                                     juce::String::repeatedString ("n", 101) };
 
-    const juce::String accepted[] = { "User", "My Bank", "x.y", " leading", ".hidden", "CONSOLE", "COM10", "LPT",
-                                      "Nul-Punkt", juce::String::fromUTF8 ("K\xc3\xbchle R\xc3\xa4ume"),
+    const juce::String accepted[] = { "User",
+                                      "My Bank",
+                                      "x.y",
+                                      " leading",
+                                      ".hidden",
+                                      "CONSOLE",
+                                      "COM10",
+                                      "LPT",
+                                      "Nul-Punkt",
+                                      juce::String::fromUTF8 ("K\xc3\xbchle R\xc3\xa4ume"),
                                       juce::String::repeatedString ("n", 100) };
 
     for (const auto& name : refused)

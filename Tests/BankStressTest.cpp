@@ -9,8 +9,8 @@
 #include <chrono>
 
 #if JUCE_LINUX
-#include <sys/wait.h>
-#include <unistd.h>
+    #include <sys/wait.h>
+    #include <unistd.h>
 #endif
 
 namespace
@@ -105,8 +105,7 @@ TEST_F (BankStressTest, TwoProcessesSavingIntoOneBankAtOnceLoseNoPreset)
     BankManager banks (processor.parameters, folder);
     constexpr int presetsEach = 40;
 
-    const auto saveAll = [&] (const juce::String& prefix)
-    {
+    const auto saveAll = [&] (const juce::String& prefix) {
         auto failures = 0;
         for (int i = 0; i < presetsEach; ++i)
             failures += banks.savePreset ("Shared", prefix + juce::String (i)) ? 0 : 1;
@@ -165,7 +164,8 @@ TEST_F (BankStressTest, AHugeBankStaysUsable)
     BankManager banks (processor.parameters, folder);
 
     // 5000 presets, about 5 MB: far beyond any real bank.
-    const auto presetXml = processor.parameters.copyState().createXml()->toString (juce::XmlElement::TextFormat().singleLine());
+    const auto presetXml =
+        processor.parameters.copyState().createXml()->toString (juce::XmlElement::TextFormat().singleLine());
     const auto state = presetXml.fromFirstOccurrenceOf ("?>", false, false);
     juce::MemoryOutputStream text;
     text << "<NimbaraBank name=\"Huge\">";
@@ -195,7 +195,8 @@ TEST_F (BankStressTest, FilesAboveTheBankSizeCapAreNeitherReadNorImported)
     // The same bank, made larger than the cap by a comment.
     const auto file = banks.getBankFile ("Padded");
     const auto bank = file.loadFileAsString();
-    const auto padded = bank.replace ("</NimbaraBank>", "<!--" + juce::String::repeatedString ("x", 17 * 1024 * 1024) + "--></NimbaraBank>");
+    const auto padded =
+        bank.replace ("</NimbaraBank>", "<!--" + juce::String::repeatedString ("x", 17 * 1024 * 1024) + "--></NimbaraBank>");
     ASSERT_GT (padded.getNumBytesAsUTF8(), static_cast<size_t> (BankManager::maxBankFileBytes));
 
     const auto outside = root.getChildFile ("Outside.nmbk");

@@ -40,7 +40,8 @@ class ClapWrapperTest : public testing::Test
 protected:
     void SetUp() override
     {
-        const auto& factory = *static_cast<const clap_plugin_factory*> (ClapPluginFactory::getFactory (CLAP_PLUGIN_FACTORY_ID));
+        const auto& factory =
+            *static_cast<const clap_plugin_factory*> (ClapPluginFactory::getFactory (CLAP_PLUGIN_FACTORY_ID));
         plugin = factory.create_plugin (&factory, host.get(), ClapPluginFactory::getDescriptor().id);
         ASSERT_NE (plugin, nullptr);
         ASSERT_TRUE (plugin->init (plugin));
@@ -100,7 +101,7 @@ protected:
         for (const auto& e : events.received)
             EXPECT_EQ (e.id, id);
 
-        EXPECT_FLOAT_EQ ((float) events.received[1].value, value);
+        EXPECT_FLOAT_EQ ((float)events.received[1].value, value);
     }
 
     ClapTestHost host { true };

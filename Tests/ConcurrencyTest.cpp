@@ -49,7 +49,8 @@ TEST (Concurrency, AudioThreadRunsWhileTheMessageThreadChangesEverything)
             processor.setStateInformation (savedState.getData(), static_cast<int> (savedState.getSize()));
         if (round % 3 == 0)
         {
-            const auto& preset = BankManager::factoryPresets[static_cast<size_t> (round / 3) % BankManager::factoryPresets.size()];
+            const auto& preset =
+                BankManager::factoryPresets[static_cast<size_t> (round / 3) % BankManager::factoryPresets.size()];
             EXPECT_TRUE (processor.bankManager.loadPreset (BankManager::factoryBankName, preset.name));
         }
         if (round % 5 == 0)
@@ -62,8 +63,7 @@ TEST (Concurrency, AudioThreadRunsWhileTheMessageThreadChangesEverything)
 
         // What the editor's timers read.
         const auto values = processor.snapshot.load();
-        levelSum += processor.inputLevel.load() + processor.wetLevel.load() + processor.outputLevel.load()
-                    + values.decaySec;
+        levelSum += processor.inputLevel.load() + processor.wetLevel.load() + processor.outputLevel.load() + values.decaySec;
         std::this_thread::yield();
     }
 

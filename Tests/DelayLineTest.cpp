@@ -19,7 +19,7 @@ TEST (DelayLine, ReadInterpolatesAndWrapsAnyNumberOfTimes)
     {
         float position, expected;
     } cases[] = {
-        { 0.0f, 1.0f }, { 1.5f, 2.5f }, { 3.5f, 2.5f },   // between the last slot and the first
+        { 0.0f, 1.0f },  { 1.5f, 2.5f },  { 3.5f, 2.5f }, // between the last slot and the first
         { -1.0f, 4.0f }, { -9.0f, 4.0f }, { 4.25f, 1.25f }, { 13.0f, 2.0f },
     };
     for (const auto& c : cases)
@@ -41,7 +41,7 @@ TEST (DelayLine, FarAndNonFinitePositionsReadTheBufferAtOnce)
         float position, expected;
     } cases[] = {
         { 1.0e13f, 1.0f }, { -1.0e13f, 1.0f }, { 16777218.0f, 3.0f }, { -16777218.0f, 3.0f },
-        { 1.0e30f, 1.0f }, { inf, 1.0f }, { -inf, 1.0f }, { std::nanf (""), 1.0f },
+        { 1.0e30f, 1.0f }, { inf, 1.0f },      { -inf, 1.0f },        { std::nanf (""), 1.0f },
     };
     for (const auto& c : cases)
     {

@@ -15,8 +15,8 @@
 struct DiffusionImpulseCase
 {
     float diffusion;
-    float directGain;    // output at the impulse's own sample
-    int firstEcho;       // first later sample that is not 0
+    float directGain; // output at the impulse's own sample
+    int firstEcho;    // first later sample that is not 0
 };
 
 class InputDiffusionImpulse : public testing::TestWithParam<DiffusionImpulseCase>

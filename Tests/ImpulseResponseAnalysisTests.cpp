@@ -49,8 +49,8 @@ TEST (ImpulseResponseAnalysis, FindsTheDecayTimeOfAnExponentialDecayInEveryBand)
             ASSERT_TRUE (band.edt.has_value()) << decay << " s at " << band.centreHz << " Hz";
             // The first 10 dB hold too little of the noise for a tighter bound.
             EXPECT_NEAR (*band.edt, decay, 0.1 * decay) << decay << " s at " << band.centreHz << " Hz";
-            EXPECT_NEAR (band.decayDb[static_cast<size_t> (decay / 2.0 / ImpulseResponseAnalysis::curveStepSeconds)],
-                         -30.0, 1.5)
+            EXPECT_NEAR (
+                band.decayDb[static_cast<size_t> (decay / 2.0 / ImpulseResponseAnalysis::curveStepSeconds)], -30.0, 1.5)
                 << decay << " s at " << band.centreHz << " Hz";
         }
     }

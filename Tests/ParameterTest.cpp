@@ -99,8 +99,9 @@ TEST (ParameterSet, ValuesSnapToTheStepGridAndStayInRange)
         const char* id;
         float requested, expected;
     } cases[] = {
-        { "highCutHz", 14003.0f, 14005.0f }, { "lowCutHz", 120.4f, 120.0f }, { "predelayMs", 0.0f, 0.0f },
-        { "size", 2.0f, 10.0f },             { "decaySec", 0.1f, 0.5f },     { "modRateHz", 0.0f, 0.1f },
+        { "highCutHz", 14003.0f, 14005.0f }, { "lowCutHz", 120.4f, 120.0f },
+        { "predelayMs", 0.0f, 0.0f },        { "size", 2.0f, 10.0f },
+        { "decaySec", 0.1f, 0.5f },          { "modRateHz", 0.0f, 0.1f },
     };
 
     for (const auto& c : cases)
@@ -118,8 +119,8 @@ TEST (ParameterSet, SnapshotStartsAtTheEngineStartingValuesAndFollowsEachParamet
         const auto& s = fresh.snapshot;
         EXPECT_EQ (s.mode.load(), 0);
         const std::pair<const std::atomic<float>*, float> starting[] = {
-            { &s.predelayMs, 10.0f }, { &s.decaySec, 1.5f },     { &s.size, 100.0f },       { &s.diffusion, 70.0f },
-            { &s.lowCutHz, 100.0f },  { &s.highCutHz, 14000.0f }, { &s.damping, 30.0f },     { &s.epicEngine, 0.0f },
+            { &s.predelayMs, 10.0f }, { &s.decaySec, 1.5f },      { &s.size, 100.0f },        { &s.diffusion, 70.0f },
+            { &s.lowCutHz, 100.0f },  { &s.highCutHz, 14000.0f }, { &s.damping, 30.0f },      { &s.epicEngine, 0.0f },
             { &s.modRateHz, 0.5f },   { &s.modDepth, 12.0f },     { &s.stereoWidth, 100.0f }, { &s.wetDry, 30.0f },
             { &s.inputGainDb, 0.0f }, { &s.outputGainDb, 0.0f },
         };
@@ -133,18 +134,24 @@ TEST (ParameterSet, SnapshotStartsAtTheEngineStartingValuesAndFollowsEachParamet
         const char* id;
         std::atomic<float> ParameterSnapshot::*field;
     } fields[] = {
-        { "predelayMs", &ParameterSnapshot::predelayMs },     { "decaySec", &ParameterSnapshot::decaySec },
-        { "size", &ParameterSnapshot::size },                 { "diffusion", &ParameterSnapshot::diffusion },
-        { "lowCutHz", &ParameterSnapshot::lowCutHz },         { "highCutHz", &ParameterSnapshot::highCutHz },
-        { "damping", &ParameterSnapshot::damping },           { "epicEngine", &ParameterSnapshot::epicEngine },
-        { "modRateHz", &ParameterSnapshot::modRateHz },       { "modDepth", &ParameterSnapshot::modDepth },
-        { "stereoWidth", &ParameterSnapshot::stereoWidth },   { "wetDry", &ParameterSnapshot::wetDry },
-        { "inputGainDb", &ParameterSnapshot::inputGainDb },   { "outputGainDb", &ParameterSnapshot::outputGainDb },
+        { "predelayMs", &ParameterSnapshot::predelayMs },
+        { "decaySec", &ParameterSnapshot::decaySec },
+        { "size", &ParameterSnapshot::size },
+        { "diffusion", &ParameterSnapshot::diffusion },
+        { "lowCutHz", &ParameterSnapshot::lowCutHz },
+        { "highCutHz", &ParameterSnapshot::highCutHz },
+        { "damping", &ParameterSnapshot::damping },
+        { "epicEngine", &ParameterSnapshot::epicEngine },
+        { "modRateHz", &ParameterSnapshot::modRateHz },
+        { "modDepth", &ParameterSnapshot::modDepth },
+        { "stereoWidth", &ParameterSnapshot::stereoWidth },
+        { "wetDry", &ParameterSnapshot::wetDry },
+        { "inputGainDb", &ParameterSnapshot::inputGainDb },
+        { "outputGainDb", &ParameterSnapshot::outputGainDb },
     };
 
     ProcessorHarness h;
-    auto oneBlock = [&h]
-    {
+    auto oneBlock = [&h] {
         std::vector<float> l (64), r (64);
         h.process (l, r);
     };

@@ -33,8 +33,8 @@ TEST (ProcessorFrame, BypassPassesInputBitForBitAndFreezesLevels)
     auto l = noise (4096, 1), r = noise (4096, 2);
     h.process (l, r);
 
-    const auto levels = std::make_tuple (h.processor.inputLevel.load(), h.processor.wetLevel.load(),
-                                         h.processor.outputLevel.load());
+    const auto levels =
+        std::make_tuple (h.processor.inputLevel.load(), h.processor.wetLevel.load(), h.processor.outputLevel.load());
     h.set ("bypass", 1.0f);
 
     const auto inL = noise (4096, 3), inR = noise (4096, 4);
@@ -43,8 +43,8 @@ TEST (ProcessorFrame, BypassPassesInputBitForBitAndFreezesLevels)
 
     EXPECT_EQ (outL, inL);
     EXPECT_EQ (outR, inR);
-    EXPECT_EQ (levels, std::make_tuple (h.processor.inputLevel.load(), h.processor.wetLevel.load(),
-                                        h.processor.outputLevel.load()));
+    EXPECT_EQ (levels,
+               std::make_tuple (h.processor.inputLevel.load(), h.processor.wetLevel.load(), h.processor.outputLevel.load()));
 }
 
 TEST (ProcessorFrame, DryOnlyMixIsInputTimesBothGainsExactly)
@@ -204,10 +204,10 @@ TEST (ProcessorFrame, AcceptsOnlyStereoInAndOut)
         Set in, out;
         bool accepted;
     } cases[] = {
-        { Set::stereo(), Set::stereo(), true },        { Set::mono(), Set::stereo(), false },
-        { Set::stereo(), Set::mono(), false },         { Set::mono(), Set::mono(), false },
+        { Set::stereo(), Set::stereo(), true },         { Set::mono(), Set::stereo(), false },
+        { Set::stereo(), Set::mono(), false },          { Set::mono(), Set::mono(), false },
         { Set::create5point1(), Set::stereo(), false }, { Set::stereo(), Set::create5point1(), false },
-        { Set::disabled(), Set::stereo(), false },     { Set::stereo(), Set::disabled(), false },
+        { Set::disabled(), Set::stereo(), false },      { Set::stereo(), Set::disabled(), false },
     };
 
     for (const auto& c : cases)
@@ -279,11 +279,38 @@ TEST (ProcessorFrame, TheAllocationCounterSeesEveryHeapCall)
         std::function<void()> call;
         long expected;
     } cases[] = {
-        { "malloc and free", [] { sink = std::malloc (64); std::free (sink); }, 2 },
-        { "calloc and free", [] { sink = std::calloc (8, 8); std::free (sink); }, 2 },
-        { "malloc, realloc and free", [] { sink = std::malloc (8); sink = std::realloc (sink, 4096); std::free (sink); }, 3 },
-        { "new and delete", [] { auto* p = new int (1); sink = p; delete p; }, 2 },
-        { "the framework's heap block", [] { juce::HeapBlock<float> block (256); sink = block.get(); }, 2 },
+        { "malloc and free",
+          [] {
+              sink = std::malloc (64);
+              std::free (sink);
+          },
+          2 },
+        { "calloc and free",
+          [] {
+              sink = std::calloc (8, 8);
+              std::free (sink);
+          },
+          2 },
+        { "malloc, realloc and free",
+          [] {
+              sink = std::malloc (8);
+              sink = std::realloc (sink, 4096);
+              std::free (sink);
+          },
+          3 },
+        { "new and delete",
+          [] {
+              auto* p = new int (1);
+              sink = p;
+              delete p;
+          },
+          2 },
+        { "the framework's heap block",
+          [] {
+              juce::HeapBlock<float> block (256);
+              sink = block.get();
+          },
+          2 },
         { "free of nothing", [] { std::free (nullptr); }, 0 },
     };
 
@@ -296,7 +323,4 @@ TEST (ProcessorFrame, TheAllocationCounterSeesEveryHeapCall)
 }
 
 // Dialogs in the plug-in are asynchronous: a modal loop would run inside the host's own event loop.
-TEST (ProcessorFrame, ThePluginIsBuiltWithoutModalLoops)
-{
-    EXPECT_EQ (JUCE_MODAL_LOOPS_PERMITTED, 0);
-}
+TEST (ProcessorFrame, ThePluginIsBuiltWithoutModalLoops) { EXPECT_EQ (JUCE_MODAL_LOOPS_PERMITTED, 0); }

@@ -53,8 +53,8 @@ TEST (State, BlobIsTheParameterTreeInTheBinaryXmlWrapper)
     EXPECT_EQ (length, blob.getSize() - 9);
     EXPECT_EQ (bytes[blob.getSize() - 1], 0);
 
-    const auto xml = juce::parseXML (juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes + 8),
-                                                             static_cast<int> (length)));
+    const auto xml =
+        juce::parseXML (juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes + 8), static_cast<int> (length)));
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getTagName(), "Parameters");
     EXPECT_EQ (xml->getNumChildElements(), 16);
@@ -138,8 +138,9 @@ TEST (State, RestoredStateIsSavedUnderTheTreesOwnNames)
 {
     // Found by fuzzing: a root tag that parses once but not twice made the next save unreadable.
     ProcessorHarness h;
-    h.processor.setStateInformation (blobOf (R"(<Whatever x="1"><Entry id="size" value="42"/><Junk/></Whatever>)").getData(),
-                                     static_cast<int> (blobOf (R"(<Whatever x="1"><Entry id="size" value="42"/><Junk/></Whatever>)").getSize()));
+    h.processor.setStateInformation (
+        blobOf (R"(<Whatever x="1"><Entry id="size" value="42"/><Junk/></Whatever>)").getData(),
+        static_cast<int> (blobOf (R"(<Whatever x="1"><Entry id="size" value="42"/><Junk/></Whatever>)").getSize()));
     EXPECT_EQ (h.get ("size"), 42.0f);
 
     const auto xml = h.processor.parameters.copyState().createXml();
@@ -171,10 +172,16 @@ TEST (State, BadBlobsChangeNothing)
         { "wrong magic", variant ([] (unsigned char* b) { b[0] = 'X'; }) },
         { "zero length", variant ([] (unsigned char* b) { b[4] = b[5] = b[6] = b[7] = 0; }) },
         { "length top bit", variant ([] (unsigned char* b) { b[7] |= 0x80; }) },
-        { "not xml", variant ([] (unsigned char* b) { b[8] = '#'; b[9] = '#'; }) },
+        { "not xml", variant ([] (unsigned char* b) {
+              b[8] = '#';
+              b[9] = '#';
+          }) },
         // Found by fuzzing: a lead byte at the end of the text made the XML parser read past it.
         { "malformed utf-8", blobOf ("<Parameters a=\"\xf4") },
-        { "processing instruction", blobOf ("<?" "?><P><?" "?>!") }, // hung the parser
+        { "processing instruction",
+          blobOf ("<?"
+                  "?><P><?"
+                  "?>!") }, // hung the parser
     };
 
     for (const auto& [name, blob] : cases)

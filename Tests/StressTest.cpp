@@ -39,10 +39,14 @@ float inputSample (Input kind, long n, double rate, juce::Random& random)
         case Input::nonFiniteBursts:
             switch ((n / 64) % 4)
             {
-                case 0: return std::numeric_limits<float>::quiet_NaN();
-                case 1: return std::numeric_limits<float>::infinity();
-                case 2: return -std::numeric_limits<float>::infinity();
-                default: return random.nextFloat() - 0.5f;
+                case 0:
+                    return std::numeric_limits<float>::quiet_NaN();
+                case 1:
+                    return std::numeric_limits<float>::infinity();
+                case 2:
+                    return -std::numeric_limits<float>::infinity();
+                default:
+                    return random.nextFloat() - 0.5f;
             }
     }
     return 0.0f;
@@ -56,10 +60,7 @@ float inputSample (Input kind, long n, double rate, juce::Random& random)
 constexpr float maxGain = 3.9810717f;
 constexpr float wetBound = 160.0f;
 
-float outputBound (float inputPeak)
-{
-    return maxGain * (maxGain * inputPeak + wetBound);
-}
+float outputBound (float inputPeak) { return maxGain * (maxGain * inputPeak + wetBound); }
 
 struct Checker
 {

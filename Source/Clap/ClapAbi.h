@@ -10,20 +10,20 @@
 #include <cstdint>
 
 #if defined(_WIN32)
- // The interface asks for __cdecl, which x86-64 ignores: it has one calling convention.
- #if defined(_WIN64)
-  #define NIMBARA_CLAP_ABI
- #else
-  #define NIMBARA_CLAP_ABI __cdecl
- #endif
- #if defined(__GNUC__)
-  #define NIMBARA_CLAP_EXPORT __attribute__ ((dllexport))
- #else
-  #define NIMBARA_CLAP_EXPORT __declspec (dllexport)
- #endif
+    // The interface asks for __cdecl, which x86-64 ignores: it has one calling convention.
+    #if defined(_WIN64)
+        #define NIMBARA_CLAP_ABI
+    #else
+        #define NIMBARA_CLAP_ABI __cdecl
+    #endif
+    #if defined(__GNUC__)
+        #define NIMBARA_CLAP_EXPORT __attribute__ ((dllexport))
+    #else
+        #define NIMBARA_CLAP_EXPORT __declspec(dllexport)
+    #endif
 #else
- #define NIMBARA_CLAP_ABI
- #define NIMBARA_CLAP_EXPORT __attribute__ ((visibility ("default")))
+    #define NIMBARA_CLAP_ABI
+    #define NIMBARA_CLAP_EXPORT __attribute__ ((visibility ("default")))
 #endif
 
 extern "C"
@@ -139,7 +139,7 @@ struct clap_input_events
 {
     void* ctx;
     uint32_t (NIMBARA_CLAP_ABI* size) (const clap_input_events* list);
-    const clap_event_header* (NIMBARA_CLAP_ABI* get) (const clap_input_events* list, uint32_t index);
+    const clap_event_header*(NIMBARA_CLAP_ABI* get) (const clap_input_events* list, uint32_t index);
 };
 
 struct clap_output_events
@@ -196,7 +196,7 @@ struct clap_host
     const char* vendor;
     const char* url;
     const char* version;
-    const void* (NIMBARA_CLAP_ABI* get_extension) (const clap_host* host, const char* extension_id);
+    const void*(NIMBARA_CLAP_ABI* get_extension) (const clap_host* host, const char* extension_id);
     void (NIMBARA_CLAP_ABI* request_restart) (const clap_host* host);
     void (NIMBARA_CLAP_ABI* request_process) (const clap_host* host);
     void (NIMBARA_CLAP_ABI* request_callback) (const clap_host* host);
@@ -229,7 +229,7 @@ struct clap_plugin
     void (NIMBARA_CLAP_ABI* stop_processing) (const clap_plugin* plugin);
     void (NIMBARA_CLAP_ABI* reset) (const clap_plugin* plugin);
     clap_process_status (NIMBARA_CLAP_ABI* process) (const clap_plugin* plugin, const clap_process* process);
-    const void* (NIMBARA_CLAP_ABI* get_extension) (const clap_plugin* plugin, const char* id);
+    const void*(NIMBARA_CLAP_ABI* get_extension) (const clap_plugin* plugin, const char* id);
     void (NIMBARA_CLAP_ABI* on_main_thread) (const clap_plugin* plugin);
 };
 
@@ -238,10 +238,10 @@ inline constexpr char CLAP_PLUGIN_FACTORY_ID[] = "clap.plugin-factory";
 struct clap_plugin_factory
 {
     uint32_t (NIMBARA_CLAP_ABI* get_plugin_count) (const clap_plugin_factory* factory);
-    const clap_plugin_descriptor* (NIMBARA_CLAP_ABI* get_plugin_descriptor) (const clap_plugin_factory* factory,
-                                                                             uint32_t index);
-    const clap_plugin* (NIMBARA_CLAP_ABI* create_plugin) (const clap_plugin_factory* factory, const clap_host* host,
-                                                          const char* plugin_id);
+    const clap_plugin_descriptor*(NIMBARA_CLAP_ABI* get_plugin_descriptor) (const clap_plugin_factory* factory,
+                                                                            uint32_t index);
+    const clap_plugin*(NIMBARA_CLAP_ABI* create_plugin) (const clap_plugin_factory* factory, const clap_host* host,
+                                                         const char* plugin_id);
 };
 
 struct clap_plugin_entry
@@ -249,7 +249,7 @@ struct clap_plugin_entry
     clap_version_t clap_version;
     bool (NIMBARA_CLAP_ABI* init) (const char* plugin_path);
     void (NIMBARA_CLAP_ABI* deinit)();
-    const void* (NIMBARA_CLAP_ABI* get_factory) (const char* factory_id);
+    const void*(NIMBARA_CLAP_ABI* get_factory) (const char* factory_id);
 };
 
 //==============================================================================
@@ -279,8 +279,7 @@ struct clap_audio_port_info
 struct clap_plugin_audio_ports
 {
     uint32_t (NIMBARA_CLAP_ABI* count) (const clap_plugin* plugin, bool is_input);
-    bool (NIMBARA_CLAP_ABI* get) (const clap_plugin* plugin, uint32_t index, bool is_input,
-                                  clap_audio_port_info* info);
+    bool (NIMBARA_CLAP_ABI* get) (const clap_plugin* plugin, uint32_t index, bool is_input, clap_audio_port_info* info);
 };
 
 inline constexpr char CLAP_EXT_NOTE_PORTS[] = "clap.note-ports";
@@ -296,8 +295,7 @@ struct clap_note_port_info
 struct clap_plugin_note_ports
 {
     uint32_t (NIMBARA_CLAP_ABI* count) (const clap_plugin* plugin, bool is_input);
-    bool (NIMBARA_CLAP_ABI* get) (const clap_plugin* plugin, uint32_t index, bool is_input,
-                                  clap_note_port_info* info);
+    bool (NIMBARA_CLAP_ABI* get) (const clap_plugin* plugin, uint32_t index, bool is_input, clap_note_port_info* info);
 };
 
 //==============================================================================
@@ -343,12 +341,11 @@ struct clap_plugin_params
     uint32_t (NIMBARA_CLAP_ABI* count) (const clap_plugin* plugin);
     bool (NIMBARA_CLAP_ABI* get_info) (const clap_plugin* plugin, uint32_t param_index, clap_param_info* param_info);
     bool (NIMBARA_CLAP_ABI* get_value) (const clap_plugin* plugin, clap_id param_id, double* out_value);
-    bool (NIMBARA_CLAP_ABI* value_to_text) (const clap_plugin* plugin, clap_id param_id, double value,
-                                            char* out_buffer, uint32_t out_buffer_capacity);
-    bool (NIMBARA_CLAP_ABI* text_to_value) (const clap_plugin* plugin, clap_id param_id,
-                                            const char* param_value_text, double* out_value);
-    void (NIMBARA_CLAP_ABI* flush) (const clap_plugin* plugin, const clap_input_events* in,
-                                    const clap_output_events* out);
+    bool (NIMBARA_CLAP_ABI* value_to_text) (const clap_plugin* plugin, clap_id param_id, double value, char* out_buffer,
+                                            uint32_t out_buffer_capacity);
+    bool (NIMBARA_CLAP_ABI* text_to_value) (const clap_plugin* plugin, clap_id param_id, const char* param_value_text,
+                                            double* out_value);
+    void (NIMBARA_CLAP_ABI* flush) (const clap_plugin* plugin, const clap_input_events* in, const clap_output_events* out);
 };
 
 struct clap_host_params
@@ -530,9 +527,9 @@ struct clap_host_thread_check
 // Layout checks against the published interface on x86-64 (identical for LP64 and LLP64).
 
 #if defined(__x86_64__) || defined(_M_X64)
- #define NIMBARA_CLAP_LAYOUT(type, size) static_assert (sizeof (type) == (size), #type " size")
- #define NIMBARA_CLAP_OFFSET(type, field, offset) \
-     static_assert (offsetof (type, field) == (offset), #type "." #field " offset")
+    #define NIMBARA_CLAP_LAYOUT(type, size) static_assert (sizeof (type) == (size), #type " size")
+    #define NIMBARA_CLAP_OFFSET(type, field, offset)                                                                        \
+        static_assert (offsetof (type, field) == (offset), #type "." #field " offset")
 
 static_assert (sizeof (bool) == 1 && sizeof (void*) == 8 && sizeof (double) == 8, "x86-64 scalar sizes");
 
@@ -687,6 +684,6 @@ NIMBARA_CLAP_LAYOUT (clap_host_posix_fd_support, 24);
 NIMBARA_CLAP_LAYOUT (clap_host_log, 8);
 NIMBARA_CLAP_LAYOUT (clap_host_thread_check, 16);
 
- #undef NIMBARA_CLAP_LAYOUT
- #undef NIMBARA_CLAP_OFFSET
+    #undef NIMBARA_CLAP_LAYOUT
+    #undef NIMBARA_CLAP_OFFSET
 #endif

@@ -51,10 +51,7 @@ void ClapEditorHolder::setHostScale (float scale)
     setBounds (getEditorArea());
 }
 
-bool ClapEditorHolder::isEditorResizable() const
-{
-    return editor != nullptr && editor->isResizable();
-}
+bool ClapEditorHolder::isEditorResizable() const { return editor != nullptr && editor->isResizable(); }
 
 bool ClapEditorHolder::adjustSize (int& width, int& height) const
 {
@@ -71,10 +68,10 @@ bool ClapEditorHolder::adjustSize (int& width, int& height) const
 
     // Work in the editor's own units, keep the design canvas's proportions, then honour the
     // editor's limits.
-    const auto scale = (double) hostScale;
+    const auto scale = (double)hostScale;
     auto w = juce::jmax (1.0, width / scale);
     auto h = juce::jmax (1.0, height / scale);
-    const auto ratio = (double) aspectWidth / (double) aspectHeight;
+    const auto ratio = (double)aspectWidth / (double)aspectHeight;
 
     if (w / h > ratio)
         w = h * ratio;
@@ -83,8 +80,10 @@ bool ClapEditorHolder::adjustSize (int& width, int& height) const
 
     if (const auto* constrainer = editor->getConstrainer())
     {
-        const auto minW = (double) juce::jmax (constrainer->getMinimumWidth(), juce::roundToInt (constrainer->getMinimumHeight() * ratio));
-        const auto maxW = (double) juce::jmin (constrainer->getMaximumWidth(), juce::roundToInt (constrainer->getMaximumHeight() * ratio));
+        const auto minW =
+            (double)juce::jmax (constrainer->getMinimumWidth(), juce::roundToInt (constrainer->getMinimumHeight() * ratio));
+        const auto maxW =
+            (double)juce::jmin (constrainer->getMaximumWidth(), juce::roundToInt (constrainer->getMaximumHeight() * ratio));
 
         if (minW <= maxW)
         {
@@ -110,10 +109,7 @@ bool ClapEditorHolder::setHostSize (int width, int height)
     return true;
 }
 
-void ClapEditorHolder::paint (juce::Graphics& g)
-{
-    g.fillAll (juce::Colours::black);
-}
+void ClapEditorHolder::paint (juce::Graphics& g) { g.fillAll (juce::Colours::black); }
 
 void ClapEditorHolder::resized()
 {

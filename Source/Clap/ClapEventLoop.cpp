@@ -49,10 +49,7 @@ constexpr uint32_t timerPeriodMs = 10;
 
 ClapEventLoop::ClapEventLoop (const clap_host& h) : host (h) {}
 
-ClapEventLoop::~ClapEventLoop()
-{
-    detach();
-}
+ClapEventLoop::~ClapEventLoop() { detach(); }
 
 void ClapEventLoop::attach()
 {
@@ -67,12 +64,10 @@ void ClapEventLoop::attach()
         timerSupport = static_cast<const clap_host_timer_support*> (host.get_extension (&host, CLAP_EXT_TIMER_SUPPORT));
     }
 
-    if (fdSupport != nullptr
-        && (fdSupport->register_fd == nullptr || fdSupport->unregister_fd == nullptr))
+    if (fdSupport != nullptr && (fdSupport->register_fd == nullptr || fdSupport->unregister_fd == nullptr))
         fdSupport = nullptr;
 
-    if (timerSupport != nullptr
-        && (timerSupport->register_timer == nullptr || timerSupport->unregister_timer == nullptr))
+    if (timerSupport != nullptr && (timerSupport->register_timer == nullptr || timerSupport->unregister_timer == nullptr))
         timerSupport = nullptr;
 
     hostDriven = fdSupport != nullptr || timerSupport != nullptr;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #if JUCE_LINUX || JUCE_BSD
- #include <juce_events/native/juce_linux_EventLoopInternal.h>
+    #include <juce_events/native/juce_linux_EventLoopInternal.h>
 #endif
 
 // Runs the framework's message loop for one plug-in instance.

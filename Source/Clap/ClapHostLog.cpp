@@ -9,14 +9,13 @@ namespace
 constexpr size_t maximumMessageLength = 512;
 } // namespace
 
-ClapHostLog::ClapHostLog (const clap_host& h) noexcept : host (h)
-{
-}
+ClapHostLog::ClapHostLog (const clap_host& h) noexcept : host (h) {}
 
 void ClapHostLog::attach() noexcept
 {
-    const auto extension = [this] (const char* id) -> const void*
-    { return host.get_extension != nullptr ? host.get_extension (&host, id) : nullptr; };
+    const auto extension = [this] (const char* id) -> const void* {
+        return host.get_extension != nullptr ? host.get_extension (&host, id) : nullptr;
+    };
 
     log = static_cast<const clap_host_log*> (extension (CLAP_EXT_LOG));
     threadCheck = static_cast<const clap_host_thread_check*> (extension (CLAP_EXT_THREAD_CHECK));
@@ -30,7 +29,7 @@ void ClapHostLog::attach() noexcept
 
 bool ClapHostLog::noteMisuse (AudioThreadMisuse kind) noexcept
 {
-    return (misuse.fetch_or ((uint32_t) kind) & (uint32_t) kind) == 0;
+    return (misuse.fetch_or ((uint32_t)kind) & (uint32_t)kind) == 0;
 }
 
 bool ClapHostLog::noteFailure (const char* call) noexcept
@@ -55,7 +54,7 @@ void ClapHostLog::reportPending() noexcept
     const auto pending = misuse.load() & ~reportedMisuse;
 
     for (const auto& [kind, message] : messages)
-        if ((pending & (uint32_t) kind) != 0)
+        if ((pending & (uint32_t)kind) != 0)
             reportMisuse (message);
 
     reportedMisuse |= pending;

@@ -20,7 +20,9 @@ thread_local bool ClapJuceWrapper::insideAudioCall = false;
 
 //==============================================================================
 ClapJuceWrapper::ClapJuceWrapper (const clap_host& h, const clap_plugin_descriptor& descriptor)
-    : host (h), hostLog (h), eventLoop (h)
+    : host (h)
+    , hostLog (h)
+    , eventLoop (h)
 {
     juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Undefined;
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
@@ -89,8 +91,9 @@ bool ClapJuceWrapper::init()
 
     hostLog.attach();
 
-    auto extension = [this] (const char* id) -> const void*
-    { return host.get_extension != nullptr ? host.get_extension (&host, id) : nullptr; };
+    auto extension = [this] (const char* id) -> const void* {
+        return host.get_extension != nullptr ? host.get_extension (&host, id) : nullptr;
+    };
 
     hostParams = static_cast<const clap_host_params*> (extension (CLAP_EXT_PARAMS));
     hostState = static_cast<const clap_host_state*> (extension (CLAP_EXT_STATE));

@@ -19,8 +19,7 @@ const char* ClapJuceWrapper::platformWindowApi() noexcept
 bool ClapJuceWrapper::isGuiApiSupported (const char* api, bool isFloating) const
 {
     // Embedded only; and on Linux only when the editor can live on the host's main thread.
-    return ! isFloating && isSameString (api, platformWindowApi()) && processor->hasEditor()
-           && eventLoop.runsOnHostThread();
+    return ! isFloating && isSameString (api, platformWindowApi()) && processor->hasEditor() && eventLoop.runsOnHostThread();
 }
 
 bool ClapJuceWrapper::createGui (const char* api, bool isFloating)
@@ -36,10 +35,9 @@ bool ClapJuceWrapper::createGui (const char* api, bool isFloating)
     if (! isGuiApiSupported (api, isFloating))
         return false;
 
-    editorHolder = std::make_unique<ClapEditorHolder> (*processor, [this] (int width, int height)
-    {
+    editorHolder = std::make_unique<ClapEditorHolder> (*processor, [this] (int width, int height) {
         return hostGui != nullptr && hostGui->request_resize != nullptr
-               && hostGui->request_resize (&host, (uint32_t) width, (uint32_t) height);
+               && hostGui->request_resize (&host, (uint32_t)width, (uint32_t)height);
     });
 
     if (! editorHolder->hasEditor())
@@ -48,7 +46,7 @@ bool ClapJuceWrapper::createGui (const char* api, bool isFloating)
         return false;
     }
 
-    editorHolder->setHostScale ((float) guiScale);
+    editorHolder->setHostScale ((float)guiScale);
     return true;
 }
 
@@ -66,7 +64,7 @@ bool ClapJuceWrapper::setGuiScale (double scale)
     guiScale = scale;
 
     if (editorHolder != nullptr)
-        editorHolder->setHostScale ((float) scale);
+        editorHolder->setHostScale ((float)scale);
 
     return true;
 }
@@ -77,15 +75,12 @@ bool ClapJuceWrapper::getGuiSize (uint32_t& width, uint32_t& height) const
         return false;
 
     const auto area = editorHolder->getEditorArea();
-    width = (uint32_t) area.getWidth();
-    height = (uint32_t) area.getHeight();
+    width = (uint32_t)area.getWidth();
+    height = (uint32_t)area.getHeight();
     return true;
 }
 
-bool ClapJuceWrapper::canGuiResize() const
-{
-    return editorHolder != nullptr && editorHolder->isEditorResizable();
-}
+bool ClapJuceWrapper::canGuiResize() const { return editorHolder != nullptr && editorHolder->isEditorResizable(); }
 
 bool ClapJuceWrapper::getGuiResizeHints (clap_gui_resize_hints& hints) const
 {
@@ -96,8 +91,8 @@ bool ClapJuceWrapper::getGuiResizeHints (clap_gui_resize_hints& hints) const
     hints.can_resize_horizontally = resizable;
     hints.can_resize_vertically = resizable;
     hints.preserve_aspect_ratio = true;
-    hints.aspect_ratio_width = (uint32_t) ClapEditorHolder::aspectWidth;
-    hints.aspect_ratio_height = (uint32_t) ClapEditorHolder::aspectHeight;
+    hints.aspect_ratio_width = (uint32_t)ClapEditorHolder::aspectWidth;
+    hints.aspect_ratio_height = (uint32_t)ClapEditorHolder::aspectHeight;
     return true;
 }
 
@@ -106,11 +101,11 @@ bool ClapJuceWrapper::adjustGuiSize (uint32_t& width, uint32_t& height) const
     if (editorHolder == nullptr)
         return false;
 
-    auto w = (int) juce::jmin (width, (uint32_t) 1u << 16);
-    auto h = (int) juce::jmin (height, (uint32_t) 1u << 16);
+    auto w = (int)juce::jmin (width, (uint32_t)1u << 16);
+    auto h = (int)juce::jmin (height, (uint32_t)1u << 16);
     const auto adjusted = editorHolder->adjustSize (w, h);
-    width = (uint32_t) w;
-    height = (uint32_t) h;
+    width = (uint32_t)w;
+    height = (uint32_t)h;
     return adjusted;
 }
 
@@ -119,7 +114,7 @@ bool ClapJuceWrapper::setGuiSize (uint32_t width, uint32_t height)
     if (editorHolder == nullptr || width > (1u << 16) || height > (1u << 16))
         return false;
 
-    return editorHolder->setHostSize ((int) width, (int) height);
+    return editorHolder->setHostSize ((int)width, (int)height);
 }
 
 bool ClapJuceWrapper::setGuiParent (const clap_window& window)
@@ -132,7 +127,7 @@ bool ClapJuceWrapper::setGuiParent (const clap_window& window)
 #if JUCE_WINDOWS
     void* const parent = window.win32;
 #elif JUCE_LINUX || JUCE_BSD
-    void* const parent = reinterpret_cast<void*> ((uintptr_t) window.x11);
+    void* const parent = reinterpret_cast<void*> ((uintptr_t)window.x11);
 #else
     void* const parent = nullptr;
 #endif

@@ -8,7 +8,7 @@ template <typename Event>
 clap_event_header makeHeader (uint16_t type) noexcept
 {
     clap_event_header header {};
-    header.size = (uint32_t) sizeof (Event);
+    header.size = (uint32_t)sizeof (Event);
     header.time = 0;
     header.space_id = CLAP_CORE_EVENT_SPACE_ID;
     header.type = type;
@@ -18,10 +18,7 @@ clap_event_header makeHeader (uint16_t type) noexcept
 } // namespace
 
 //==============================================================================
-uint32_t ClapJuceWrapper::countParameters() const noexcept
-{
-    return (uint32_t) parameters.size();
-}
+uint32_t ClapJuceWrapper::countParameters() const noexcept { return (uint32_t)parameters.size(); }
 
 bool ClapJuceWrapper::getParameterInfo (uint32_t index, clap_param_info& info) const
 {
@@ -33,10 +30,10 @@ bool ClapJuceWrapper::getParameterInfo (uint32_t index, clap_param_info& info) c
 
     info = {};
     info.id = parameterIds[index];
-    info.flags = (parameter.isAutomatable() ? CLAP_PARAM_IS_AUTOMATABLE : 0u)
-                 | (range.isStepped() ? CLAP_PARAM_IS_STEPPED : 0u);
-    info.cookie = reinterpret_cast<void*> ((uintptr_t) index + 1);
-    parameter.getName ((int) CLAP_NAME_SIZE - 1).copyToUTF8 (info.name, sizeof (info.name));
+    info.flags =
+        (parameter.isAutomatable() ? CLAP_PARAM_IS_AUTOMATABLE : 0u) | (range.isStepped() ? CLAP_PARAM_IS_STEPPED : 0u);
+    info.cookie = reinterpret_cast<void*> ((uintptr_t)index + 1);
+    parameter.getName ((int)CLAP_NAME_SIZE - 1).copyToUTF8 (info.name, sizeof (info.name));
     info.module[0] = 0;
     info.min_value = 0.0;
     info.max_value = range.getMaximum();
@@ -51,7 +48,7 @@ bool ClapJuceWrapper::getParameterValue (clap_id id, double& value) const
     if (index < 0)
         return false;
 
-    value = hostRanges[(size_t) index].toHost (parameters[(size_t) index]->getValue());
+    value = hostRanges[(size_t)index].toHost (parameters[(size_t)index]->getValue());
     return true;
 }
 
@@ -62,8 +59,8 @@ bool ClapJuceWrapper::parameterValueToText (clap_id id, double value, char* text
     if (index < 0 || text == nullptr || capacity == 0 || ! std::isfinite (value))
         return false;
 
-    const auto normalised = hostRanges[(size_t) index].toNormalised (value);
-    parameters[(size_t) index]->getText (normalised, 1024).copyToUTF8 (text, capacity);
+    const auto normalised = hostRanges[(size_t)index].toNormalised (value);
+    parameters[(size_t)index]->getText (normalised, 1024).copyToUTF8 (text, capacity);
     return true;
 }
 
@@ -74,12 +71,12 @@ bool ClapJuceWrapper::parameterTextToValue (clap_id id, const char* text, double
     if (index < 0 || text == nullptr)
         return false;
 
-    const auto normalised = parameters[(size_t) index]->getValueForText (juce::String::fromUTF8 (text));
+    const auto normalised = parameters[(size_t)index]->getValueForText (juce::String::fromUTF8 (text));
 
     if (! std::isfinite (normalised))
         return false;
 
-    value = hostRanges[(size_t) index].toHost (juce::jlimit (0.0f, 1.0f, normalised));
+    value = hostRanges[(size_t)index].toHost (juce::jlimit (0.0f, 1.0f, normalised));
     return true;
 }
 
@@ -100,15 +97,15 @@ int ClapJuceWrapper::findParameter (clap_id id, const void* cookie) const noexce
     // The cookie is the index plus one; trust it only when it names the same id.
     if (cookie != nullptr)
     {
-        const auto fromCookie = (size_t) (reinterpret_cast<uintptr_t> (cookie) - 1);
+        const auto fromCookie = (size_t)(reinterpret_cast<uintptr_t> (cookie) - 1);
 
         if (fromCookie < parameterIds.size() && parameterIds[fromCookie] == id)
-            return (int) fromCookie;
+            return (int)fromCookie;
     }
 
     for (size_t i = 0; i < parameterIds.size(); ++i)
         if (parameterIds[i] == id)
-            return (int) i;
+            return (int)i;
 
     return -1;
 }
@@ -124,8 +121,8 @@ void ClapJuceWrapper::applyInputEvents (const clap_input_events* in) noexcept
     {
         const auto* header = in->get (in, i);
 
-        if (header == nullptr || header->space_id != CLAP_CORE_EVENT_SPACE_ID
-            || header->type != CLAP_EVENT_PARAM_VALUE || header->size < sizeof (clap_event_param_value))
+        if (header == nullptr || header->space_id != CLAP_CORE_EVENT_SPACE_ID || header->type != CLAP_EVENT_PARAM_VALUE
+            || header->size < sizeof (clap_event_param_value))
             continue;
 
         const auto& event = *reinterpret_cast<const clap_event_param_value*> (header);
@@ -134,7 +131,7 @@ void ClapJuceWrapper::applyInputEvents (const clap_input_events* in) noexcept
         if (index < 0 || ! std::isfinite (event.value))
             continue;
 
-        parameters[(size_t) index]->setValue (hostRanges[(size_t) index].toNormalised (event.value));
+        parameters[(size_t)index]->setValue (hostRanges[(size_t)index].toNormalised (event.value));
         noteHostChange (index);
     }
 }
@@ -150,31 +147,30 @@ void ClapJuceWrapper::sendOutputEvents (const clap_output_events* out) noexcept
     if (out == nullptr || out->try_push == nullptr)
         return;
 
-    const auto push = [this, out] (const ClapParameterEventQueue::Entry& entry)
-    {
-        if (entry.parameterIndex < 0 || (size_t) entry.parameterIndex >= parameterIds.size())
+    const auto push = [this, out] (const ClapParameterEventQueue::Entry& entry) {
+        if (entry.parameterIndex < 0 || (size_t)entry.parameterIndex >= parameterIds.size())
             return true; // nothing to send; drop it
 
-        const auto id = parameterIds[(size_t) entry.parameterIndex];
+        const auto id = parameterIds[(size_t)entry.parameterIndex];
 
         if (entry.kind == ClapParameterEventQueue::Kind::value)
         {
             clap_event_param_value event {};
             event.header = makeHeader<clap_event_param_value> (CLAP_EVENT_PARAM_VALUE);
             event.param_id = id;
-            event.cookie = reinterpret_cast<void*> ((uintptr_t) entry.parameterIndex + 1);
+            event.cookie = reinterpret_cast<void*> ((uintptr_t)entry.parameterIndex + 1);
             event.note_id = -1;
             event.port_index = -1;
             event.channel = -1;
             event.key = -1;
-            event.value = hostRanges[(size_t) entry.parameterIndex].toHost (entry.value);
+            event.value = hostRanges[(size_t)entry.parameterIndex].toHost (entry.value);
             return out->try_push (out, &event.header);
         }
 
         clap_event_param_gesture event {};
-        event.header = makeHeader<clap_event_param_gesture> (
-            entry.kind == ClapParameterEventQueue::Kind::gestureBegin ? CLAP_EVENT_PARAM_GESTURE_BEGIN
-                                                                      : CLAP_EVENT_PARAM_GESTURE_END);
+        event.header = makeHeader<clap_event_param_gesture> (entry.kind == ClapParameterEventQueue::Kind::gestureBegin
+                                                                 ? CLAP_EVENT_PARAM_GESTURE_BEGIN
+                                                                 : CLAP_EVENT_PARAM_GESTURE_END);
         event.param_id = id;
         return out->try_push (out, &event.header);
     };
@@ -186,7 +182,7 @@ void ClapJuceWrapper::sendOutputEvents (const clap_output_events* out) noexcept
 
 void ClapJuceWrapper::noteHostChange (int parameterIndex) noexcept
 {
-    changedByHost[(size_t) parameterIndex].store (true);
+    changedByHost[(size_t)parameterIndex].store (true);
     requestMainThreadCallback();
 }
 
@@ -210,7 +206,7 @@ void ClapJuceWrapper::forwardHostChangesToListeners()
 void ClapJuceWrapper::queueForHost (const ClapParameterEventQueue::Entry& entry)
 {
     if (forwardingHostChange || loadingState || entry.parameterIndex < 0
-        || (size_t) entry.parameterIndex >= parameters.size())
+        || (size_t)entry.parameterIndex >= parameters.size())
         return;
 
     toHost.push (entry);

@@ -58,8 +58,8 @@ bool ClapJuceWrapper::activate (double rate, uint32_t minFrames, uint32_t maxFra
     maxFrames = maxFramesCount;
     quietSamples = 0;
 
-    processor->setRateAndBufferSizeDetails (rate, (int) maxFramesCount);
-    processor->prepareToPlay (rate, (int) maxFramesCount);
+    processor->setRateAndBufferSizeDetails (rate, (int)maxFramesCount);
+    processor->prepareToPlay (rate, (int)maxFramesCount);
 
     processing.store (false);
     active.store (true);
@@ -137,8 +137,7 @@ clap_process_status ClapJuceWrapper::process (const clap_process& p)
         return CLAP_PROCESS_ERROR;
     }
 
-    const auto hasOutput = p.audio_outputs != nullptr && p.audio_outputs_count > 0
-                           && p.audio_outputs[0].data32 != nullptr;
+    const auto hasOutput = p.audio_outputs != nullptr && p.audio_outputs_count > 0 && p.audio_outputs[0].data32 != nullptr;
 
     if (! hasOutput || p.audio_outputs[0].channel_count < 2
         || (p.audio_inputs_count > 0 && (p.audio_inputs == nullptr || p.audio_inputs[0].data32 == nullptr)))
@@ -178,7 +177,7 @@ clap_process_status ClapJuceWrapper::process (const clap_process& p)
         }
     }
 
-    juce::AudioBuffer<float> buffer (channels, 2, (int) numFrames);
+    juce::AudioBuffer<float> buffer (channels, 2, (int)numFrames);
     midi.clear();
 
     if (processor->isSuspended())
@@ -223,17 +222,14 @@ clap_process_status ClapJuceWrapper::process (const clap_process& p)
     if (! inputSilent)
         return CLAP_PROCESS_CONTINUE;
 
-    if (quietSamples > 0 && (double) quietSamples >= quietSecondsBeforeSleep * sampleRate)
+    if (quietSamples > 0 && (double)quietSamples >= quietSecondsBeforeSleep * sampleRate)
         return CLAP_PROCESS_SLEEP;
 
     return CLAP_PROCESS_TAIL;
 }
 
 //==============================================================================
-uint32_t ClapJuceWrapper::countAudioPorts (bool isInput) const
-{
-    return processor->getBusCount (isInput) > 0 ? 1u : 0u;
-}
+uint32_t ClapJuceWrapper::countAudioPorts (bool isInput) const { return processor->getBusCount (isInput) > 0 ? 1u : 0u; }
 
 bool ClapJuceWrapper::getAudioPort (uint32_t index, bool isInput, clap_audio_port_info& info) const
 {
@@ -246,17 +242,14 @@ bool ClapJuceWrapper::getAudioPort (uint32_t index, bool isInput, clap_audio_por
     info.id = 0;
     bus->getName().copyToUTF8 (info.name, sizeof (info.name));
     info.flags = CLAP_AUDIO_PORT_IS_MAIN;
-    info.channel_count = (uint32_t) bus->getNumberOfChannels();
+    info.channel_count = (uint32_t)bus->getNumberOfChannels();
     info.port_type = CLAP_PORT_STEREO;
     info.in_place_pair = 0; // the main port of the other direction
     return true;
 }
 
 //==============================================================================
-uint32_t ClapJuceWrapper::getLatency() const
-{
-    return (uint32_t) juce::jmax (0, processor->getLatencySamples());
-}
+uint32_t ClapJuceWrapper::getLatency() const { return (uint32_t)juce::jmax (0, processor->getLatencySamples()); }
 
 uint32_t ClapJuceWrapper::getTail() const
 {
@@ -269,7 +262,7 @@ uint32_t ClapJuceWrapper::getTail() const
         return 0;
 
     const auto samples = std::round (seconds * sampleRate);
-    return samples >= (double) INT32_MAX ? (uint32_t) INT32_MAX : (uint32_t) samples;
+    return samples >= (double)INT32_MAX ? (uint32_t)INT32_MAX : (uint32_t)samples;
 }
 
 bool ClapJuceWrapper::setRenderMode (int32_t mode)

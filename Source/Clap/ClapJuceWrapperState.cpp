@@ -32,10 +32,10 @@ bool ClapJuceWrapper::saveState (const clap_ostream& stream)
     {
         const auto result = stream.write (&stream, data + written, state.getSize() - written);
 
-        if (result <= 0 || (uint64_t) result > state.getSize() - written)
+        if (result <= 0 || (uint64_t)result > state.getSize() - written)
             return false;
 
-        written += (uint64_t) result;
+        written += (uint64_t)result;
     }
 
     return true;
@@ -59,19 +59,19 @@ bool ClapJuceWrapper::loadState (const clap_istream& stream)
         if (result == 0)
             break;
 
-        if (result < 0 || (uint64_t) result > sizeof (chunk) || state.getSize() + (size_t) result > maximumStateBytes)
+        if (result < 0 || (uint64_t)result > sizeof (chunk) || state.getSize() + (size_t)result > maximumStateBytes)
             return false;
 
-        state.append (chunk, (size_t) result);
+        state.append (chunk, (size_t)result);
     }
 
     // The processor ignores what it cannot read; check first, so the host hears of it.
-    if (state.isEmpty() || SafeXml::fromBinary (state.getData(), (int) state.getSize()) == nullptr)
+    if (state.isEmpty() || SafeXml::fromBinary (state.getData(), (int)state.getSize()) == nullptr)
         return false;
 
     {
         const juce::ScopedValueSetter<bool> loading (loadingState, true);
-        processor->setStateInformation (state.getData(), (int) state.getSize());
+        processor->setStateInformation (state.getData(), (int)state.getSize());
     }
 
     if (hostParams != nullptr && hostParams->rescan != nullptr)

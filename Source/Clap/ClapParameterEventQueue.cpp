@@ -11,7 +11,7 @@ bool ClapParameterEventQueue::push (const Entry& entry) noexcept
         return false;
     }
 
-    entries[(size_t) (size1 > 0 ? start1 : start2)] = entry;
+    entries[(size_t)(size1 > 0 ? start1 : start2)] = entry;
     fifo.finishedWrite (1);
     return true;
 }

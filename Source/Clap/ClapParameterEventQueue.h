@@ -41,7 +41,7 @@ public:
         if (size1 + size2 == 0)
             return false;
 
-        if (! send (entries[(size_t) (size1 > 0 ? start1 : start2)]))
+        if (! send (entries[(size_t)(size1 > 0 ? start1 : start2)]))
             return false;
 
         fifo.finishedRead (1);
@@ -57,6 +57,6 @@ private:
     static constexpr int capacity = 1024;
 
     juce::AbstractFifo fifo { capacity };
-    std::array<Entry, (size_t) capacity> entries {};
+    std::array<Entry, (size_t)capacity> entries {};
     std::atomic<bool> overflowed { false };
 };

@@ -15,15 +15,15 @@ ClapParameterRange::ClapParameterRange (const juce::AudioProcessorParameter& par
         return;
 
     stepped = true;
-    maximum = (double) (steps - 1);
+    maximum = (double)(steps - 1);
 }
 
 double ClapParameterRange::toHost (float normalised) const noexcept
 {
     if (! stepped)
-        return (double) normalised;
+        return (double)normalised;
 
-    return std::round (juce::jlimit (0.0, 1.0, (double) normalised) * maximum);
+    return std::round (juce::jlimit (0.0, 1.0, (double)normalised) * maximum);
 }
 
 float ClapParameterRange::toNormalised (double hostValue) const noexcept
@@ -31,7 +31,7 @@ float ClapParameterRange::toNormalised (double hostValue) const noexcept
     const auto clamped = juce::jlimit (0.0, maximum, hostValue);
 
     if (! stepped)
-        return (float) clamped;
+        return (float)clamped;
 
-    return (float) (std::round (clamped) / maximum);
+    return (float)(std::round (clamped) / maximum);
 }

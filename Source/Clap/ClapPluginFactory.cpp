@@ -8,7 +8,7 @@
 
 // The CLAP identity comes from the build (Build/NimbaraClap.cmake); the rest is the plug-in's.
 #ifndef NIMBARA_CLAP_ID
- #error "NIMBARA_CLAP_ID must be defined by the build"
+    #error "NIMBARA_CLAP_ID must be defined by the build"
 #endif
 
 namespace
@@ -37,8 +37,8 @@ const clap_plugin* NIMBARA_CLAP_ABI createPlugin (const clap_plugin_factory*, co
 
     if (std::strcmp (requested, descriptor.id) != 0)
     {
-        std::cout << "Warning: CLAP asked for plugin_id '" << requested << "' and JuceCLAPWrapper ID is '"
-                  << descriptor.id << "'" << std::endl;
+        std::cout << "Warning: CLAP asked for plugin_id '" << requested << "' and JuceCLAPWrapper ID is '" << descriptor.id
+                  << "'" << std::endl;
         return nullptr;
     }
 
@@ -61,8 +61,9 @@ const clap_plugin* NIMBARA_CLAP_ABI createPlugin (const clap_plugin_factory*, co
 
 const clap_plugin_factory factory {
     [] (const clap_plugin_factory*) -> uint32_t { return 1; },
-    [] (const clap_plugin_factory*, uint32_t index) -> const clap_plugin_descriptor*
-    { return index == 0 ? &descriptor : nullptr; },
+    [] (const clap_plugin_factory*, uint32_t index) -> const clap_plugin_descriptor* {
+        return index == 0 ? &descriptor : nullptr;
+    },
     createPlugin,
 };
 } // namespace
@@ -91,7 +92,4 @@ const void* ClapPluginFactory::getFactory (const char* factoryId)
     return nullptr;
 }
 
-const clap_plugin_descriptor& ClapPluginFactory::getDescriptor() noexcept
-{
-    return descriptor;
-}
+const clap_plugin_descriptor& ClapPluginFactory::getDescriptor() noexcept { return descriptor; }

@@ -1,7 +1,7 @@
 #include "Core/NimbaraAudioProcessor.h"
 
-#include "Core/ParameterTable.h"
 #include "Core/ParameterState.h"
+#include "Core/ParameterTable.h"
 #include "Core/SafeXml.h"
 #include "Engine/Float4.h"
 
@@ -23,7 +23,9 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParameterInfo& 
         case ParameterInfo::Kind::choice:
             jassert (info.index == ParamIndex::mode); // the only choice: its texts are the mode names
             return std::make_unique<juce::AudioParameterChoice> (
-                id, info.name, juce::StringArray (reverbModeNames.data(), static_cast<int> (reverbModeNames.size())),
+                id,
+                info.name,
+                juce::StringArray (reverbModeNames.data(), static_cast<int> (reverbModeNames.size())),
                 static_cast<int> (info.defaultValue));
 
         case ParameterInfo::Kind::toggle:
@@ -34,8 +36,8 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParameterInfo& 
     }
 
     const auto& r = info.range;
-    return std::make_unique<juce::AudioParameterFloat> (id, info.name, Range { r.min, r.max, r.step, r.skew },
-                                                        info.defaultValue);
+    return std::make_unique<juce::AudioParameterFloat> (
+        id, info.name, Range { r.min, r.max, r.step, r.skew }, info.defaultValue);
 }
 
 // Smoothed values keep ramping undisturbed when the target has not really changed.
@@ -56,25 +58,16 @@ void publishLevel (std::atomic<float>& level, float peak, float keep, float take
     level.store (peak > old ? peak : old * keep + peak * take, relaxed);
 }
 
-float finiteOrZero (float x) noexcept
-{
-    return std::isfinite (x) ? x : 0.0f;
-}
+float finiteOrZero (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
 
 // The diffusers have no guard of their own: a finite but absurd input (say 1e38 from a broken
 // upstream plug-in) would overflow inside them, and the infinity would circulate there until the
 // next reset. 96 dB over full scale leaves every real signal untouched.
 constexpr float engineInputLimit = 65536.0f;
 
-float limitForEngine (float x) noexcept
-{
-    return juce::jlimit (-engineInputLimit, engineInputLimit, x);
-}
+float limitForEngine (float x) noexcept { return juce::jlimit (-engineInputLimit, engineInputLimit, x); }
 
-Float4 absOf (Float4 x) noexcept
-{
-    return Float4::maxOf (x, Float4::broadcast (0.0f) - x);
-}
+Float4 absOf (Float4 x) noexcept { return Float4::maxOf (x, Float4::broadcast (0.0f) - x); }
 
 float largestLane (Float4 x) noexcept
 {
@@ -130,16 +123,14 @@ void mixOutput (float* outL, float* outR, const float* dryL, const float* dryR, 
 } // namespace
 
 //==============================================================================
-NimbaraAudioProcessor::NimbaraAudioProcessor() : NimbaraAudioProcessor (BankManager::getDefaultBankFolder())
-{
-}
+NimbaraAudioProcessor::NimbaraAudioProcessor() : NimbaraAudioProcessor (BankManager::getDefaultBankFolder()) {}
 
 NimbaraAudioProcessor::NimbaraAudioProcessor (const juce::File& bankFolder)
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, &undoManager, "Parameters", createParameterLayout()),
-      bankManager (parameters, bankFolder)
+                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+    , parameters (*this, &undoManager, "Parameters", createParameterLayout())
+    , bankManager (parameters, bankFolder)
 {
     for (size_t i = 0; i < parameterList.size(); ++i)
     {
@@ -279,8 +270,15 @@ void NimbaraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         if (! inputGain.isSmoothing())
         {
             first = count - count % 4;
-            inputPeak = scaleInput (chunkLeft, chunkRight, dryLeft.data(), dryRight.data(), wetLeft.data(),
-                                    wetRight.data(), first, inputGain.getTargetValue(), inputPeak);
+            inputPeak = scaleInput (chunkLeft,
+                                    chunkRight,
+                                    dryLeft.data(),
+                                    dryRight.data(),
+                                    wetLeft.data(),
+                                    wetRight.data(),
+                                    first,
+                                    inputGain.getTargetValue(),
+                                    inputPeak);
         }
 
         for (int n = first; n < count; ++n)
@@ -305,8 +303,17 @@ void NimbaraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
             const auto m = wetMix.getTargetValue();
             const auto wetGain = (dryOnly || m < 0.0f) ? 0.0f : juce::jmin (m, 1.0f);
             first = count - count % 4;
-            mixOutput (chunkLeft, chunkRight, dryLeft.data(), dryRight.data(), wetLeft.data(), wetRight.data(), first,
-                       wetGain, outputGain.getTargetValue(), outputPeak, wetPeak);
+            mixOutput (chunkLeft,
+                       chunkRight,
+                       dryLeft.data(),
+                       dryRight.data(),
+                       wetLeft.data(),
+                       wetRight.data(),
+                       first,
+                       wetGain,
+                       outputGain.getTargetValue(),
+                       outputPeak,
+                       wetPeak);
         }
 
         for (int n = first; n < count; ++n)
@@ -337,10 +344,7 @@ void NimbaraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 }
 
 //==============================================================================
-juce::AudioProcessorEditor* NimbaraAudioProcessor::createEditor()
-{
-    return new juce::GenericAudioProcessorEditor (*this);
-}
+juce::AudioProcessorEditor* NimbaraAudioProcessor::createEditor() { return new juce::GenericAudioProcessorEditor (*this); }
 
 void NimbaraAudioProcessor::getStateInformation (juce::MemoryBlock& destination)
 {
@@ -356,7 +360,4 @@ void NimbaraAudioProcessor::setStateInformation (const void* data, int sizeInByt
 }
 
 //==============================================================================
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new NimbaraAudioProcessor();
-}
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new NimbaraAudioProcessor(); }

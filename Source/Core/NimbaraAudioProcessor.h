@@ -4,9 +4,9 @@
 #include "Core/ParameterTable.h"
 #include "Engine/InputDiffusion.h"
 #include "Engine/Predelay.h"
-#include "Presets/BankManager.h"
 #include "Engine/ReverbTank.h"
 #include "Engine/ToneFilters.h"
+#include "Presets/BankManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -26,8 +26,7 @@ inline constexpr const char* bypass = infoOf (ParamIndex::bypass).id;
 inline constexpr int count = parameterCount;
 
 // Layout order, which is also the order hosts see.
-inline constexpr auto all = []
-{
+inline constexpr auto all = [] {
     std::array<const char*, parameterCount> ids {};
     for (std::size_t i = 0; i < ids.size(); ++i)
         ids[i] = parameterTable[i].id;

@@ -2,10 +2,7 @@
 
 #include "Core/ParameterTable.h"
 
-ParameterSnapshot::ParameterSnapshot() noexcept
-{
-    store (WorkingValues {});
-}
+ParameterSnapshot::ParameterSnapshot() noexcept { store (WorkingValues {}); }
 
 void ParameterSnapshot::store (const WorkingValues& v) noexcept
 {

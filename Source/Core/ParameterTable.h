@@ -34,10 +34,7 @@ enum class ParamIndex
 
 inline constexpr int parameterCount = 16;
 
-constexpr std::size_t indexOf (ParamIndex parameter) noexcept
-{
-    return static_cast<std::size_t> (parameter);
-}
+constexpr std::size_t indexOf (ParamIndex parameter) noexcept { return static_cast<std::size_t> (parameter); }
 
 // The texts of the "mode" choice, by index; also what the engine reads as 0, 1, 2.
 inline constexpr std::array<const char*, 3> reverbModeNames { "Room", "Hall", "Cave" };
@@ -113,8 +110,7 @@ struct ParameterInfo
 
 namespace ParameterTableRows
 {
-constexpr ParameterInfo::EngineField into (float WorkingValues::*field,
-                                          std::atomic<float> ParameterSnapshot::*published)
+constexpr ParameterInfo::EngineField into (float WorkingValues::*field, std::atomic<float> ParameterSnapshot::*published)
 {
     return { field, published, nullptr, nullptr };
 }
@@ -130,6 +126,7 @@ using K = ParameterInfo::Kind;
 // The engine field and the snapshot field of one name, so that the two cannot be crossed.
 #define NIMBARA_ENGINE_FIELD(name) into (&WorkingValues::name, &ParameterSnapshot::name)
 
+// clang-format off
 inline constexpr std::array<ParameterInfo, parameterCount> table { {
     // index, id, display name, kind, { min, max, step, skew }, default, { unit, decimals }, engine field
     { P::mode,         "mode",         "Reverb Mode",  K::choice, { 0.0f, 2.0f, 1.0f, 1.0f },        0.0f,     { "", 0 },
@@ -165,16 +162,14 @@ inline constexpr std::array<ParameterInfo, parameterCount> table { {
     { P::bypass,       "bypass",       "Bypass",       K::toggle, { 0.0f, 1.0f, 1.0f, 1.0f },        0.0f,     { "", 0 },
       {} }, // no engine field: the block frame reads bypass itself
 } };
+// clang-format on
 
 #undef NIMBARA_ENGINE_FIELD
 } // namespace ParameterTableRows
 
 inline constexpr const auto& parameterTable = ParameterTableRows::table;
 
-constexpr const ParameterInfo& infoOf (ParamIndex parameter) noexcept
-{
-    return parameterTable[indexOf (parameter)];
-}
+constexpr const ParameterInfo& infoOf (ParamIndex parameter) noexcept { return parameterTable[indexOf (parameter)]; }
 
 //==============================================================================
 namespace ParameterTableChecks

@@ -10,7 +10,4 @@ void DelayLine::prepare (int length)
         writeIndex = 0;
 }
 
-void DelayLine::clear() noexcept
-{
-    std::fill (buffer.begin(), buffer.end(), 0.0f);
-}
+void DelayLine::clear() noexcept { std::fill (buffer.begin(), buffer.end(), 0.0f); }

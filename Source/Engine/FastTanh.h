@@ -21,7 +21,8 @@ inline float fastTanh (float a) noexcept
     const auto p23 = 1.48572235717979e-05f + 5.12229709037114e-08f * x2;
     const auto p45 = -8.60467152213735e-11f + 2.00018790482477e-13f * x2;
     const auto p = ((p01 + p23 * x4) + (p45 + -2.76076847742355e-16f * x4) * x8) * x;
-    const auto q = (4.89352518554385e-03f + 2.26843463243900e-03f * x2) + (1.18534705686654e-04f + 1.19825839466702e-06f * x2) * x4;
+    const auto q =
+        (4.89352518554385e-03f + 2.26843463243900e-03f * x2) + (1.18534705686654e-04f + 1.19825839466702e-06f * x2) * x4;
 
     constexpr float belowOne = 0.99999994f;
     auto r = p / q;

@@ -51,10 +51,16 @@ struct Float4
 
     // Lane I copied to all four lanes.
     template <int I>
-    static Float4 spread (Float4 a) noexcept { return { _mm_shuffle_ps (a.v, a.v, _MM_SHUFFLE (I, I, I, I)) }; }
+    static Float4 spread (Float4 a) noexcept
+    {
+        return { _mm_shuffle_ps (a.v, a.v, _MM_SHUFFLE (I, I, I, I)) };
+    }
 
     // Truncation toward zero to integers, and the integers back to floats.
-    void truncate (std::int32_t* out) const noexcept { _mm_storeu_si128 (reinterpret_cast<__m128i*> (out), _mm_cvttps_epi32 (v)); }
+    void truncate (std::int32_t* out) const noexcept
+    {
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (out), _mm_cvttps_epi32 (v));
+    }
     static Float4 fromInts (const std::int32_t* in) noexcept
     {
         return { _mm_cvtepi32_ps (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (in))) };
@@ -73,12 +79,30 @@ struct Float4
         return { { f (a.v[0], b.v[0]), f (a.v[1], b.v[1]), f (a.v[2], b.v[2]), f (a.v[3], b.v[3]) } };
     }
 
-    friend Float4 operator+ (Float4 a, Float4 b) noexcept { return map (a, b, [] (float x, float y) { return x + y; }); }
-    friend Float4 operator- (Float4 a, Float4 b) noexcept { return map (a, b, [] (float x, float y) { return x - y; }); }
-    friend Float4 operator* (Float4 a, Float4 b) noexcept { return map (a, b, [] (float x, float y) { return x * y; }); }
-    friend Float4 operator/ (Float4 a, Float4 b) noexcept { return map (a, b, [] (float x, float y) { return x / y; }); }
-    static Float4 maxOf (Float4 a, Float4 b) noexcept { return map (a, b, [] (float x, float y) { return x > y ? x : y; }); }
-    static Float4 minOf (Float4 a, Float4 b) noexcept { return map (a, b, [] (float x, float y) { return x < y ? x : y; }); }
+    friend Float4 operator+ (Float4 a, Float4 b) noexcept
+    {
+        return map (a, b, [] (float x, float y) { return x + y; });
+    }
+    friend Float4 operator- (Float4 a, Float4 b) noexcept
+    {
+        return map (a, b, [] (float x, float y) { return x - y; });
+    }
+    friend Float4 operator* (Float4 a, Float4 b) noexcept
+    {
+        return map (a, b, [] (float x, float y) { return x * y; });
+    }
+    friend Float4 operator/ (Float4 a, Float4 b) noexcept
+    {
+        return map (a, b, [] (float x, float y) { return x / y; });
+    }
+    static Float4 maxOf (Float4 a, Float4 b) noexcept
+    {
+        return map (a, b, [] (float x, float y) { return x > y ? x : y; });
+    }
+    static Float4 minOf (Float4 a, Float4 b) noexcept
+    {
+        return map (a, b, [] (float x, float y) { return x < y ? x : y; });
+    }
 
     static float bits (bool b) noexcept
     {
@@ -94,10 +118,22 @@ struct Float4
         return u != 0;
     }
 
-    static Float4 lessThan (Float4 a, Float4 b) noexcept { return map (a, b, [] (float x, float y) { return bits (x < y); }); }
-    static Float4 atLeast (Float4 a, Float4 b) noexcept { return map (a, b, [] (float x, float y) { return bits (x >= y); }); }
-    static Float4 isNumber (Float4 a) noexcept { return map (a, a, [] (float x, float) { return bits (x == x); }); }
-    static Float4 keep (Float4 mask, Float4 a) noexcept { return map (mask, a, [] (float m, float x) { return isSet (m) ? x : 0.0f; }); }
+    static Float4 lessThan (Float4 a, Float4 b) noexcept
+    {
+        return map (a, b, [] (float x, float y) { return bits (x < y); });
+    }
+    static Float4 atLeast (Float4 a, Float4 b) noexcept
+    {
+        return map (a, b, [] (float x, float y) { return bits (x >= y); });
+    }
+    static Float4 isNumber (Float4 a) noexcept
+    {
+        return map (a, a, [] (float x, float) { return bits (x == x); });
+    }
+    static Float4 keep (Float4 mask, Float4 a) noexcept
+    {
+        return map (mask, a, [] (float m, float x) { return isSet (m) ? x : 0.0f; });
+    }
     static Float4 select (Float4 mask, Float4 a, Float4 b) noexcept
     {
         Float4 r;
@@ -107,7 +143,10 @@ struct Float4
     }
 
     template <int I>
-    static Float4 spread (Float4 a) noexcept { return broadcast (a.v[I]); }
+    static Float4 spread (Float4 a) noexcept
+    {
+        return broadcast (a.v[I]);
+    }
 
     static bool all (Float4 mask) noexcept
     {
@@ -121,7 +160,10 @@ struct Float4
     }
     static Float4 fromInts (const std::int32_t* in) noexcept
     {
-        return { { static_cast<float> (in[0]), static_cast<float> (in[1]), static_cast<float> (in[2]), static_cast<float> (in[3]) } };
+        return { { static_cast<float> (in[0]),
+                   static_cast<float> (in[1]),
+                   static_cast<float> (in[2]),
+                   static_cast<float> (in[3]) } };
     }
 #endif
 };

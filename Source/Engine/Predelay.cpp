@@ -15,7 +15,4 @@ void Predelay::reset() noexcept
     right.clear();
 }
 
-void Predelay::setDelayMs (float delayMs) noexcept
-{
-    delaySamples = delayMs * 0.001f * sampleRateF;
-}
+void Predelay::setDelayMs (float delayMs) noexcept { delaySamples = delayMs * 0.001f * sampleRateF; }

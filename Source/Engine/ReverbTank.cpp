@@ -18,10 +18,10 @@ constexpr int diffuserOffset (int line) noexcept
 }
 
 // Where each line's in-loop allpass starts in the shared buffer.
-constexpr std::array<std::int32_t, ReverbTank::numLines> diffuserOffsets {
-    diffuserOffset (0), diffuserOffset (1), diffuserOffset (2), diffuserOffset (3),
-    diffuserOffset (4), diffuserOffset (5), diffuserOffset (6), diffuserOffset (7)
-};
+constexpr std::array<std::int32_t, ReverbTank::numLines> diffuserOffsets { diffuserOffset (0), diffuserOffset (1),
+                                                                           diffuserOffset (2), diffuserOffset (3),
+                                                                           diffuserOffset (4), diffuserOffset (5),
+                                                                           diffuserOffset (6), diffuserOffset (7) };
 
 // Sign of the Sylvester Hadamard entry (k, j): minus where k AND j has an odd number of set bits.
 constexpr float hadamardSign (int k, int j) noexcept
@@ -40,11 +40,13 @@ void ReverbTank::prepare (double sampleRate)
 
     sineTable.assign (2 * sineTableSize, 0.0f);
     for (int i = 0; i < sineTableSize; ++i)
-        sineTable[static_cast<size_t> (2 * i)] = std::sin (twoPi * static_cast<float> (i) / static_cast<float> (sineTableSize - 1));
+        sineTable[static_cast<size_t> (2 * i)] =
+            std::sin (twoPi * static_cast<float> (i) / static_cast<float> (sineTableSize - 1));
     for (int i = 0; i < sineTableSize; ++i)
     {
         const auto next = std::min (i + 1, sineTableSize - 1);
-        sineTable[static_cast<size_t> (2 * i + 1)] = sineTable[static_cast<size_t> (2 * next)] - sineTable[static_cast<size_t> (2 * i)];
+        sineTable[static_cast<size_t> (2 * i + 1)] =
+            sineTable[static_cast<size_t> (2 * next)] - sineTable[static_cast<size_t> (2 * i)];
     }
 
     const auto newLength = std::max (static_cast<int> (0.6000000238418579 * sampleRate), 0);
@@ -163,8 +165,8 @@ double ReverbTank::lineEnergy() const noexcept
 
 size_t ReverbTank::memoryBytes() const noexcept
 {
-    return (lineStore.size() + diffuserStore.size() + sineTable.size()) * sizeof (float)
-           + voiceA.memoryBytes() + voiceB.memoryBytes();
+    return (lineStore.size() + diffuserStore.size() + sineTable.size()) * sizeof (float) + voiceA.memoryBytes()
+           + voiceB.memoryBytes();
 }
 
 //==============================================================================
@@ -184,9 +186,12 @@ bool ReverbTank::process (const float* inL, const float* inR, float* outL, float
 
     switch (mode)
     {
-        case 0: return run<0> (inL, inR, outL, outR, numSamples);
-        case 1: return run<1> (inL, inR, outL, outR, numSamples);
-        default: return run<2> (inL, inR, outL, outR, numSamples);
+        case 0:
+            return run<0> (inL, inR, outL, outR, numSamples);
+        case 1:
+            return run<1> (inL, inR, outL, outR, numSamples);
+        default:
+            return run<2> (inL, inR, outL, outR, numSamples);
     }
 }
 
@@ -232,7 +237,7 @@ constexpr SignColumns signColumns;
 struct ReverbTank::Half
 {
     Float4 phase, offset, damped, nominal, gain;
-    float* lines;              // interleaved: sample t of line 4h + j at lines[4t + j]
+    float* lines; // interleaved: sample t of line 4h + j at lines[4t + j]
     const std::int32_t* diffuserOffset;
     std::int32_t* diffuserWrite;
     const std::int32_t* diffuserLength;
@@ -295,8 +300,8 @@ NIMBARA_ALWAYS_INLINE Float4 ReverbTank::readHalf (Half& half, const std::int32_
 
     const auto* o = half.diffuserOffset;
     auto* w = half.diffuserWrite;
-    const auto held = Float4::set (c.diffusers[o[0] + w[0]], c.diffusers[o[1] + w[1]], c.diffusers[o[2] + w[2]],
-                                   c.diffusers[o[3] + w[3]]);
+    const auto held =
+        Float4::set (c.diffusers[o[0] + w[0]], c.diffusers[o[1] + w[1]], c.diffusers[o[2] + w[2]], c.diffusers[o[3] + w[3]]);
 
     // In-loop allpass, then damping.
     const auto v = tap - c.allpass * held;
@@ -419,8 +424,10 @@ bool ReverbTank::run (const float* inL, const float* inR, float* outL, float* ou
         auto hHigh = hLow;
         if constexpr (Mode != 0)
         {
-            const Float4 terms[] { sign (4) * Float4::spread<0> (yHigh), sign (5) * Float4::spread<1> (yHigh),
-                                   sign (6) * Float4::spread<2> (yHigh), sign (7) * Float4::spread<3> (yHigh) };
+            const Float4 terms[] { sign (4) * Float4::spread<0> (yHigh),
+                                   sign (5) * Float4::spread<1> (yHigh),
+                                   sign (6) * Float4::spread<2> (yHigh),
+                                   sign (7) * Float4::spread<3> (yHigh) };
             for (const auto term : terms)
             {
                 hLow = hLow + term;
@@ -433,7 +440,9 @@ bool ReverbTank::run (const float* inL, const float* inR, float* outL, float* ou
         {
             hLow = hLow * Float4::broadcast (0.5f);
             const auto inputL = 0.8f * inL[n], inputR = 0.8f * inR[n];
-            writeHalf (lowHalf, writeLow, (lowHalf.gain * hLow + Float4::set (inputL, inputL, inputR, inputR)) * Float4::broadcast (1.05f));
+            writeHalf (lowHalf,
+                       writeLow,
+                       (lowHalf.gain * hLow + Float4::set (inputL, inputL, inputR, inputR)) * Float4::broadcast (1.05f));
 
             wetL = (0.3f * y[1] + 0.4f * y[0]) * 0.15f + (y[0] - y[1]) * 0.6f;
             wetR = (0.3f * y[3] + 0.4f * y[2]) * 0.15f + (y[2] - y[3]) * 0.6f;
@@ -456,10 +465,14 @@ bool ReverbTank::run (const float* inL, const float* inR, float* outL, float* ou
                 ShimmerVoice::processPair (voiceA, voiceB, shimmerInA, shimmerInB, shA, shB);
 
             const auto driveV = Float4::broadcast (drive);
-            writeHalf (lowHalf, writeLow,
-                       (lowHalf.gain * hLow + Float4::broadcast (0.65f * inL[n]) + Float4::broadcast (inject * shA)) * driveV);
-            writeHalf (highHalf, writeHigh,
-                       (highHalf.gain * hHigh + Float4::broadcast (0.65f * inR[n]) + Float4::broadcast (inject * shB)) * driveV);
+            writeHalf (lowHalf,
+                       writeLow,
+                       (lowHalf.gain * hLow + Float4::broadcast (0.65f * inL[n]) + Float4::broadcast (inject * shA))
+                           * driveV);
+            writeHalf (highHalf,
+                       writeHigh,
+                       (highHalf.gain * hHigh + Float4::broadcast (0.65f * inR[n]) + Float4::broadcast (inject * shB))
+                           * driveV);
 
             wetL = 0.55f * (y[0] - y[1] + y[2] - y[3]);
             wetR = 0.55f * (y[4] - y[5] + y[6] - y[7]);

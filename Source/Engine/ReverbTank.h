@@ -44,9 +44,9 @@ public:
     // Inspection.
     int getMode() const noexcept { return mode; }
     int getLineLength() const noexcept { return lineLength; }
-    std::vector<float> copyLine (int line) const;    // allocates: inspection only
+    std::vector<float> copyLine (int line) const; // allocates: inspection only
     void fillLine (int line, float value) noexcept;
-    double lineEnergy() const noexcept;               // sum of squares over every line: inspection only
+    double lineEnergy() const noexcept; // sum of squares over every line: inspection only
     int getWriteIndex (int line) const noexcept { return halfWrite[static_cast<size_t> (line / 4)]; }
     float getPhase (int line) const noexcept { return phase[static_cast<size_t> (line)]; }
     float getDelayMs (int line) const noexcept { return delayMs[static_cast<size_t> (line)]; }
@@ -99,7 +99,7 @@ private:
     int mode = 0;
     float dampCoef = 0.5f;
     float gB = 0.6f;
-    float modulation = 0.0f;   // A: read-delay swing in samples
+    float modulation = 0.0f; // A: read-delay swing in samples
     float minimumDelay = 3.0f;
     float phaseStep = 0.0f;
     float drive = 1.05f;

@@ -151,8 +151,8 @@ private:
     static bool inStep (const ShimmerVoice& a, const ShimmerVoice& b) noexcept
     {
         return ! a.buffer.empty() && a.buffer.size() == b.buffer.size()
-               && a.buffer.getWriteIndex() == b.buffer.getWriteIndex() && a.phaseA == b.phaseA
-               && a.phaseB == b.phaseB && a.windowSize == b.windowSize && a.phaseStep == b.phaseStep;
+               && a.buffer.getWriteIndex() == b.buffer.getWriteIndex() && a.phaseA == b.phaseA && a.phaseB == b.phaseB
+               && a.windowSize == b.windowSize && a.phaseStep == b.phaseStep;
     }
 
     float weight (float phase) const noexcept

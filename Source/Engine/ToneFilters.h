@@ -134,7 +134,8 @@ private:
     static bool withinLimit (Float4 y) noexcept
     {
         const auto limit = Float4::broadcast (runawayLimit);
-        return Float4::all (Float4::lessThan (y, limit)) && Float4::all (Float4::lessThan (Float4::broadcast (0.0f) - limit, y));
+        return Float4::all (Float4::lessThan (y, limit))
+               && Float4::all (Float4::lessThan (Float4::broadcast (0.0f) - limit, y));
     }
 
     // One coefficient set on the left and right lanes.
@@ -144,8 +145,10 @@ private:
 
         static Section from (const Biquad& l, const Biquad& r) noexcept
         {
-            return { Float4::set (l.c.b0, r.c.b0, 0.0f, 0.0f), Float4::set (l.c.b1, r.c.b1, 0.0f, 0.0f),
-                     Float4::set (l.c.b2, r.c.b2, 0.0f, 0.0f), Float4::set (l.c.a1, r.c.a1, 0.0f, 0.0f),
+            return { Float4::set (l.c.b0, r.c.b0, 0.0f, 0.0f),
+                     Float4::set (l.c.b1, r.c.b1, 0.0f, 0.0f),
+                     Float4::set (l.c.b2, r.c.b2, 0.0f, 0.0f),
+                     Float4::set (l.c.a1, r.c.a1, 0.0f, 0.0f),
                      Float4::set (l.c.a2, r.c.a2, 0.0f, 0.0f) };
         }
     };

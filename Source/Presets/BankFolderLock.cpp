@@ -10,7 +10,8 @@ std::mutex& processWideMutex()
 } // namespace
 
 BankFolderLock::BankFolderLock (const juce::File& folder)
-    : threadLock (processWideMutex()), interProcessLock (lockNameFor (folder))
+    : threadLock (processWideMutex())
+    , interProcessLock (lockNameFor (folder))
 {
     interProcessLockHeld = interProcessLock.enter (timeoutMilliseconds);
 }

@@ -39,15 +39,9 @@ std::unique_ptr<juce::XmlElement> readBank (const juce::File& file)
     return document;
 }
 
-bool isPreset (const juce::XmlElement& element)
-{
-    return hasTag (element, presetTag);
-}
+bool isPreset (const juce::XmlElement& element) { return hasTag (element, presetTag); }
 
-juce::String nameOfPreset (const juce::XmlElement& preset)
-{
-    return preset.getStringAttribute (nameAttribute);
-}
+juce::String nameOfPreset (const juce::XmlElement& preset) { return preset.getStringAttribute (nameAttribute); }
 
 juce::XmlElement* findStateElement (const juce::XmlElement& preset)
 {
@@ -80,8 +74,8 @@ juce::String bankNameOf (const juce::File& file)
 // instance's listing nor a crash mid-write leaves anything that looks like a bank.
 juce::File temporaryFileBeside (const juce::File& target)
 {
-    return target.getSiblingFile ("." + target.getFileName() + "-"
-                                  + juce::String::toHexString (juce::Random().nextInt()) + ".tmp");
+    return target.getSiblingFile ("." + target.getFileName() + "-" + juce::String::toHexString (juce::Random().nextInt())
+                                  + ".tmp");
 }
 
 // Writes `content` to a temporary file beside `target` and then puts it in the target's place in
@@ -169,6 +163,7 @@ struct FactoryRow
 
 using P = ParamIndex;
 
+// clang-format off
 constexpr std::array<FactoryRow, 5> factoryRows { {
     { "Init Space",
       { { { P::mode, 1 }, { P::predelayMs, 0 }, { P::decaySec, 5.0f }, { P::size, 100 },
@@ -196,6 +191,7 @@ constexpr std::array<FactoryRow, 5> factoryRows { {
           { P::epicEngine, 100 }, { P::modRateHz, 1.45f }, { P::modDepth, 50 }, { P::stereoWidth, 150 },
           { P::wetDry, 48 }, { P::inputGainDb, 0 }, { P::outputGainDb, -1.5f }, { P::bypass, 0 } } } },
 } };
+// clang-format on
 
 // A parameter left out would silently keep 0, so each row must name every parameter exactly once.
 constexpr bool everyRowNamesEachParameterOnce()
@@ -242,7 +238,8 @@ BankManager::BankManager (juce::AudioProcessorValueTreeState& parametersToUse)
 }
 
 BankManager::BankManager (juce::AudioProcessorValueTreeState& parametersToUse, const juce::File& folder)
-    : parameters (parametersToUse), bankFolder (folder)
+    : parameters (parametersToUse)
+    , bankFolder (folder)
 {
     // A failure shows later, as writes that report false.
     bankFolder.createDirectory();
@@ -429,8 +426,8 @@ bool BankManager::exportBank (const juce::String& bankName, const juce::File& de
     if (destination.getFullPathName().isEmpty())
         return false;
 
-    const auto target = destination.getFileExtension() == fileExtension ? destination
-                                                                          : destination.withFileExtension (fileExtension);
+    const auto target =
+        destination.getFileExtension() == fileExtension ? destination : destination.withFileExtension (fileExtension);
     const auto source = getBankFile (bankName);
 
     if (! source.existsAsFile() || source == target)

@@ -6,17 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <memory>
-#include <chrono>
 #include <string>
 #include <thread>
 
 #if NIMBARA_TEST_HOST_HAS_X11
- #include <X11/Xlib.h>
+    #include <X11/Xlib.h>
 #endif
 
 namespace
@@ -61,13 +61,10 @@ const ExpectedParameter expectedParameters[] = {
 
 double normalised (const ExpectedParameter& p, double value)
 {
-    return std::pow ((value - p.minimum) / (p.maximum - p.minimum), (double) p.skew);
+    return std::pow ((value - p.minimum) / (p.maximum - p.minimum), (double)p.skew);
 }
 
-clap_id idOf (const char* identifier)
-{
-    return expectedParameterId (identifier);
-}
+clap_id idOf (const char* identifier) { return expectedParameterId (identifier); }
 
 //==============================================================================
 class ClapModuleTest : public testing::Test
@@ -225,8 +222,9 @@ TEST_F (ClapModuleTest, WrongIdYieldsNoPluginAndTheWarningLine)
     const auto printed = testing::internal::GetCapturedStdout();
 
     EXPECT_EQ (plugin, nullptr);
-    EXPECT_EQ (printed, "Warning: CLAP asked for plugin_id 'com.orlith.other' and JuceCLAPWrapper ID is "
-                        "'com.orlith.nimbara'\n");
+    EXPECT_EQ (printed,
+               "Warning: CLAP asked for plugin_id 'com.orlith.other' and JuceCLAPWrapper ID is "
+               "'com.orlith.nimbara'\n");
 }
 
 //==============================================================================
@@ -246,7 +244,7 @@ TEST_F (ClapPluginTest, HasOneStereoInputAndOutputAndNoNotePorts)
         ASSERT_TRUE (audio->get (plugin, 0, isInput, &info));
         EXPECT_EQ (info.id, 0u);
         EXPECT_STREQ (info.name, isInput ? "Input" : "Output");
-        EXPECT_EQ (info.flags, (uint32_t) CLAP_AUDIO_PORT_IS_MAIN);
+        EXPECT_EQ (info.flags, (uint32_t)CLAP_AUDIO_PORT_IS_MAIN);
         EXPECT_EQ (info.channel_count, 2u);
         ASSERT_NE (info.port_type, nullptr);
         EXPECT_STREQ (info.port_type, "stereo");
@@ -275,13 +273,13 @@ TEST_F (ClapPluginTest, ParametersMatchTheVst3IdsNamesAndDefaults)
 
         if (expected.stepped)
         {
-            EXPECT_EQ (info.flags, (uint32_t) (CLAP_PARAM_IS_AUTOMATABLE | CLAP_PARAM_IS_STEPPED));
-            EXPECT_EQ (info.max_value, (double) expected.maximum);
-            EXPECT_EQ (info.default_value, (double) expected.defaultValue);
+            EXPECT_EQ (info.flags, (uint32_t)(CLAP_PARAM_IS_AUTOMATABLE | CLAP_PARAM_IS_STEPPED));
+            EXPECT_EQ (info.max_value, (double)expected.maximum);
+            EXPECT_EQ (info.default_value, (double)expected.defaultValue);
         }
         else
         {
-            EXPECT_EQ (info.flags, (uint32_t) CLAP_PARAM_IS_AUTOMATABLE);
+            EXPECT_EQ (info.flags, (uint32_t)CLAP_PARAM_IS_AUTOMATABLE);
             EXPECT_EQ (info.max_value, 1.0);
             EXPECT_NEAR (info.default_value, normalised (expected, expected.defaultValue), 1.0e-6);
         }
@@ -308,8 +306,8 @@ TEST_F (ClapPluginTest, ParameterTextRoundTripsThroughTheParametersOwnConversion
         ASSERT_TRUE (params->get_info (plugin, i, &info));
         SCOPED_TRACE (info.name);
 
-        for (const auto v : { 0.0, 0.2 * info.max_value, 0.5 * info.max_value, 0.77 * info.max_value,
-                              info.max_value, info.default_value })
+        for (const auto v :
+             { 0.0, 0.2 * info.max_value, 0.5 * info.max_value, 0.77 * info.max_value, info.max_value, info.default_value })
         {
             char text[64] = {};
             ASSERT_TRUE (params->value_to_text (plugin, info.id, v, text, sizeof (text)));
@@ -351,8 +349,7 @@ TEST_F (ClapPluginTest, ChoiceAndSwitchTakeAndGiveOnlyWholeSteps)
         { "bypass", 1.0, 1.0, "On" },  { "bypass", 0.3, 0.0, "Off" }, { "bypass", 0.7, 1.0, "On" },
     };
 
-    const auto check = [this] (const Case& c)
-    {
+    const auto check = [this] (const Case& c) {
         EXPECT_EQ (value (c.identifier), c.readBack);
 
         char text[64] = {};
@@ -472,7 +469,7 @@ TEST_F (ClapPluginTest, RendersTheWetPathAfterThePredelay)
     EXPECT_EQ (block.process (*plugin, events), CLAP_PROCESS_CONTINUE);
 
     // Working value of the skewed predelay: 200 × normalised.
-    const auto delaySamples = (int) std::lround (48000.0 * 0.2 * normalised (expectedParameters[1], 50.0));
+    const auto delaySamples = (int)std::lround (48000.0 * 0.2 * normalised (expectedParameters[1], 50.0));
     block.inL[0] = 0.0f;
     block.inR[0] = 0.0f;
 
@@ -486,9 +483,9 @@ TEST_F (ClapPluginTest, RendersTheWetPathAfterThePredelay)
 
         for (int n = 0; n < 480; ++n)
         {
-            energy += (double) block.outL[(size_t) n] * block.outL[(size_t) n];
+            energy += (double)block.outL[(size_t)n] * block.outL[(size_t)n];
 
-            if (first < 0 && block.outL[(size_t) n] != 0.0f)
+            if (first < 0 && block.outL[(size_t)n] != 0.0f)
                 first = b * 480 + n;
         }
     }
@@ -578,7 +575,7 @@ TEST_F (ClapPluginTest, StateRoundTripsThroughStreamsOfAnyChunking)
 
     ClapMemoryStream slowIn (saved, 3);
     ASSERT_TRUE (state->load (plugin, slowIn.in()));
-    EXPECT_GT (slowIn.calls, (int) saved.size() / 3);
+    EXPECT_GT (slowIn.calls, (int)saved.size() / 3);
     EXPECT_EQ (value ("wetDry"), 1.0);
     EXPECT_EQ (value ("mode"), 1.0);
     EXPECT_EQ (value ("bypass"), 1.0);
@@ -647,10 +644,9 @@ TEST_F (ClapPluginTest, ReportsHostMisuseThroughTheHostLog)
     callbacks->on_main_thread (callbacks);
 
     const auto messages = host.takeLogMessages();
-    const auto mentions = [&messages] (const char* text)
-    {
-        return std::any_of (messages.begin(), messages.end(), [text] (const std::string& m)
-                            { return m.find (text) != std::string::npos; });
+    const auto mentions = [&messages] (const char* text) {
+        return std::any_of (
+            messages.begin(), messages.end(), [text] (const std::string& m) { return m.find (text) != std::string::npos; });
     };
 
     // Destroyed while active: deactivated first, and reported.
@@ -719,8 +715,15 @@ TEST_F (ClapModuleTest, EmbedsItsEditorInAnX11HostWindow)
         GTEST_SKIP() << "no X display";
 
     // The atoms a desktop's window manager provides; the framework expects them to exist.
-    for (const auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
-                              "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN" })
+    for (const auto* name : { "WM_PROTOCOLS",
+                              "WM_TAKE_FOCUS",
+                              "WM_DELETE_WINDOW",
+                              "_NET_WM_PING",
+                              "WM_CHANGE_STATE",
+                              "WM_STATE",
+                              "_NET_WM_WINDOW_TYPE",
+                              "_NET_WM_STATE",
+                              "_NET_WM_STATE_HIDDEN" })
         XInternAtom (display, name, False);
 
     const auto parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1400, 900, 0, 0, 0);
@@ -755,8 +758,8 @@ TEST_F (ClapModuleTest, EmbedsItsEditorInAnX11HostWindow)
     ASSERT_TRUE (gui->set_scale (plugin, 2.0));
     uint32_t scaledWidth = 0, scaledHeight = 0;
     ASSERT_TRUE (gui->get_size (plugin, &scaledWidth, &scaledHeight));
-    EXPECT_NEAR ((double) scaledWidth, 2.0 * width, 2.0);
-    EXPECT_NEAR ((double) scaledHeight, 2.0 * height, 2.0);
+    EXPECT_NEAR ((double)scaledWidth, 2.0 * width, 2.0);
+    EXPECT_NEAR ((double)scaledHeight, 2.0 * height, 2.0);
     ASSERT_TRUE (gui->set_scale (plugin, 1.0));
 
     clap_window window {};
@@ -776,7 +779,7 @@ TEST_F (ClapModuleTest, EmbedsItsEditorInAnX11HostWindow)
     {
         uint32_t w = 1500, h = 1500;
         ASSERT_TRUE (gui->adjust_size (plugin, &w, &h));
-        EXPECT_NEAR ((double) w / (double) h, 1120.0 / 680.0, 0.01);
+        EXPECT_NEAR ((double)w / (double)h, 1120.0 / 680.0, 0.01);
         EXPECT_LE (w, 1500u);
         EXPECT_TRUE (gui->set_size (plugin, w, h));
 

@@ -1,15 +1,15 @@
 #include "ClapModule.h"
 
 #if defined(_WIN32)
- #include <windows.h>
+    #include <windows.h>
 #else
- #include <dlfcn.h>
+    #include <dlfcn.h>
 #endif
 
 ClapModule::ClapModule (const std::string& path)
 {
 #if defined(_WIN32)
-    handle = (void*) LoadLibraryA (path.c_str());
+    handle = (void*)LoadLibraryA (path.c_str());
 
     if (handle == nullptr)
     {
@@ -17,7 +17,7 @@ ClapModule::ClapModule (const std::string& path)
         return;
     }
 
-    entry = reinterpret_cast<const clap_plugin_entry*> (GetProcAddress ((HMODULE) handle, "clap_entry"));
+    entry = reinterpret_cast<const clap_plugin_entry*> (GetProcAddress ((HMODULE)handle, "clap_entry"));
 #else
     handle = dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL);
 
@@ -41,7 +41,7 @@ ClapModule::~ClapModule()
         return;
 
 #if defined(_WIN32)
-    FreeLibrary ((HMODULE) handle);
+    FreeLibrary ((HMODULE)handle);
 #else
     dlclose (handle);
 #endif

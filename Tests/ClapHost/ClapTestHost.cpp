@@ -5,13 +5,10 @@
 #include <utility>
 
 #if ! defined(_WIN32)
- #include <poll.h>
+    #include <poll.h>
 #endif
 
-ClapTestHost& ClapTestHost::self (const clap_host* h) noexcept
-{
-    return *static_cast<ClapTestHost*> (h->host_data);
-}
+ClapTestHost& ClapTestHost::self (const clap_host* h) noexcept { return *static_cast<ClapTestHost*> (h->host_data); }
 
 ClapTestHost::ClapTestHost (bool runLoop) : offerRunLoop (runLoop)
 {
@@ -22,11 +19,9 @@ ClapTestHost::ClapTestHost (bool runLoop) : offerRunLoop (runLoop)
     host.url = "";
     host.version = "1.0";
 
-    host.get_extension = [] (const clap_host* h, const char* id) -> const void*
-    {
+    host.get_extension = [] (const clap_host* h, const char* id) -> const void* {
         static const clap_host_log logExtension {
-            [] (const clap_host* hh, clap_log_severity, const char* message)
-            {
+            [] (const clap_host* hh, clap_log_severity, const char* message) {
                 auto& owner = self (hh);
                 const std::lock_guard<std::mutex> lock (owner.logLock);
                 owner.log.emplace_back (message != nullptr ? message : "");
@@ -39,8 +34,7 @@ ClapTestHost::ClapTestHost (bool runLoop) : offerRunLoop (runLoop)
         };
 
         static const clap_host_params params {
-            [] (const clap_host* hh, uint32_t flags)
-            {
+            [] (const clap_host* hh, uint32_t flags) {
                 if ((flags & CLAP_PARAM_RESCAN_VALUES) != 0)
                     ++self (hh).valueRescans;
             },
@@ -53,8 +47,7 @@ ClapTestHost::ClapTestHost (bool runLoop) : offerRunLoop (runLoop)
         };
 
         static const clap_host_timer_support timerExtension {
-            [] (const clap_host* hh, uint32_t, clap_id* timerId)
-            {
+            [] (const clap_host* hh, uint32_t, clap_id* timerId) {
                 auto& owner = self (hh);
                 *timerId = owner.nextTimerId++;
                 owner.timers.insert (*timerId);
@@ -101,23 +94,23 @@ std::vector<std::string> ClapTestHost::takeLogMessages()
 void ClapTestHost::pumpRunLoop (const clap_plugin& plugin)
 {
 #if ! defined(_WIN32)
-    if (const auto* fdExtension = static_cast<const clap_plugin_posix_fd_support*> (
-            plugin.get_extension (&plugin, CLAP_EXT_POSIX_FD_SUPPORT)))
+    if (const auto* fdExtension =
+            static_cast<const clap_plugin_posix_fd_support*> (plugin.get_extension (&plugin, CLAP_EXT_POSIX_FD_SUPPORT)))
     {
         std::vector<pollfd> polls;
 
         for (const auto fd : fds)
             polls.push_back ({ fd, POLLIN, 0 });
 
-        if (! polls.empty() && poll (polls.data(), (nfds_t) polls.size(), 0) > 0)
+        if (! polls.empty() && poll (polls.data(), (nfds_t)polls.size(), 0) > 0)
             for (const auto& p : polls)
                 if (p.revents != 0)
                     fdExtension->on_fd (&plugin, p.fd, CLAP_POSIX_FD_READ);
     }
 #endif
 
-    if (const auto* timerExtension = static_cast<const clap_plugin_timer_support*> (
-            plugin.get_extension (&plugin, CLAP_EXT_TIMER_SUPPORT)))
+    if (const auto* timerExtension =
+            static_cast<const clap_plugin_timer_support*> (plugin.get_extension (&plugin, CLAP_EXT_TIMER_SUPPORT)))
         for (const auto timerId : std::set<clap_id> (timers))
             timerExtension->on_timer (&plugin, timerId);
 }
@@ -126,17 +119,16 @@ void ClapTestHost::pumpRunLoop (const clap_plugin& plugin)
 ClapEventLists::ClapEventLists()
 {
     inEvents.ctx = this;
-    inEvents.size = [] (const clap_input_events* list)
-    { return (uint32_t) static_cast<ClapEventLists*> (list->ctx)->input.size(); };
-    inEvents.get = [] (const clap_input_events* list, uint32_t index) -> const clap_event_header*
-    {
+    inEvents.size = [] (const clap_input_events* list) {
+        return (uint32_t) static_cast<ClapEventLists*> (list->ctx)->input.size();
+    };
+    inEvents.get = [] (const clap_input_events* list, uint32_t index) -> const clap_event_header* {
         auto& self = *static_cast<ClapEventLists*> (list->ctx);
         return index < self.input.size() ? &self.input[index].header : nullptr;
     };
 
     outEvents.ctx = this;
-    outEvents.try_push = [] (const clap_output_events* list, const clap_event_header* event)
-    {
+    outEvents.try_push = [] (const clap_output_events* list, const clap_event_header* event) {
         auto& self = *static_cast<ClapEventLists*> (list->ctx);
         Received r;
         r.type = event->type;
@@ -176,43 +168,41 @@ void ClapEventLists::addParamValue (uint32_t time, clap_id id, double value)
 
 //==============================================================================
 ClapMemoryStream::ClapMemoryStream (std::vector<uint8_t> initial, size_t chunk)
-    : data (std::move (initial)), bytesPerCall (chunk)
+    : data (std::move (initial))
+    , bytesPerCall (chunk)
 {
     istream.ctx = this;
-    istream.read = [] (const clap_istream* stream, void* buffer, uint64_t size) -> int64_t
-    {
+    istream.read = [] (const clap_istream* stream, void* buffer, uint64_t size) -> int64_t {
         auto& self = *static_cast<ClapMemoryStream*> (stream->ctx);
         ++self.calls;
 
         if (self.failWithError)
             return -1;
 
-        const auto n = std::min ({ (size_t) size, self.bytesPerCall, self.data.size() - self.readPosition });
+        const auto n = std::min ({ (size_t)size, self.bytesPerCall, self.data.size() - self.readPosition });
         if (n > 0) // an empty vector's data() may be null
             std::memcpy (buffer, self.data.data() + self.readPosition, n);
         self.readPosition += n;
-        return (int64_t) n;
+        return (int64_t)n;
     };
 
     ostream.ctx = this;
-    ostream.write = [] (const clap_ostream* stream, const void* buffer, uint64_t size) -> int64_t
-    {
+    ostream.write = [] (const clap_ostream* stream, const void* buffer, uint64_t size) -> int64_t {
         auto& self = *static_cast<ClapMemoryStream*> (stream->ctx);
         ++self.calls;
 
         if (self.failWithError)
             return -1;
 
-        const auto n = std::min ((size_t) size, self.bytesPerCall);
+        const auto n = std::min ((size_t)size, self.bytesPerCall);
         const auto* bytes = static_cast<const uint8_t*> (buffer);
         self.data.insert (self.data.end(), bytes, bytes + n);
-        return (int64_t) n;
+        return (int64_t)n;
     };
 }
 
 //==============================================================================
-ClapStereoBlock::ClapStereoBlock (uint32_t frames)
-    : inL (frames), inR (frames), outL (frames), outR (frames)
+ClapStereoBlock::ClapStereoBlock (uint32_t frames) : inL (frames), inR (frames), outL (frames), outR (frames)
 {
     inputs[0] = inL.data();
     inputs[1] = inR.data();
@@ -229,7 +219,7 @@ clap_process_status ClapStereoBlock::process (const clap_plugin& plugin, const C
 {
     clap_process p {};
     p.steady_time = steadyTime;
-    p.frames_count = (uint32_t) inL.size();
+    p.frames_count = (uint32_t)inL.size();
     p.audio_inputs = &inBuffer;
     p.audio_outputs = &outBuffer;
     p.audio_inputs_count = 1;
@@ -245,7 +235,7 @@ clap_id expectedParameterId (const std::string& identifier)
     uint32_t hash = 0;
 
     for (const auto c : identifier)
-        hash = hash * 31u + (uint32_t) (unsigned char) c;
+        hash = hash * 31u + (uint32_t)(unsigned char)c;
 
     return hash & 0x7fffffffu;
 }

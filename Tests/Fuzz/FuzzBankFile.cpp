@@ -7,7 +7,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     auto* processor = &FuzzSupport::processorForTheRun();
 
-    static auto& banks = *new BankManager (processor->parameters, processor->bankManager.getBankFolder().getChildFile ("fuzz"));
+    static auto& banks =
+        *new BankManager (processor->parameters, processor->bankManager.getBankFolder().getChildFile ("fuzz"));
     const auto file = banks.getBankFile ("Fuzz");
     FuzzSupport::require (file.replaceWithData (data, size));
 

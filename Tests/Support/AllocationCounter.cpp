@@ -9,15 +9,15 @@
 // ThreadSanitizer brings allocation functions of its own; under it, nothing is counted (that
 // build runs only the concurrency test).
 #if defined(__SANITIZE_THREAD__)
-#define NIMBARA_COUNT_ALLOCATIONS 0
+    #define NIMBARA_COUNT_ALLOCATIONS 0
 #elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define NIMBARA_COUNT_ALLOCATIONS 0
-#endif
+    #if __has_feature(thread_sanitizer)
+        #define NIMBARA_COUNT_ALLOCATIONS 0
+    #endif
 #endif
 
 #ifndef NIMBARA_COUNT_ALLOCATIONS
-#define NIMBARA_COUNT_ALLOCATIONS 1
+    #define NIMBARA_COUNT_ALLOCATIONS 1
 #endif
 
 namespace

@@ -1,8 +1,8 @@
 #pragma once
 
 #if defined(__linux__)
-#include <csignal>
-#include <sys/resource.h>
+    #include <csignal>
+    #include <sys/resource.h>
 
 // Files cannot grow beyond `limit` bytes while one of these lives, and a write beyond fails
 // instead of stopping the process, so a copy or write fails part-way.

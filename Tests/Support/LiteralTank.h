@@ -90,8 +90,16 @@ public:
             hallOrCave (xL, xR, wetL, wetR);
 
         bool nonFinite = false;
-        if (! std::isfinite (wetL)) { wetL = 0.0f; nonFinite = true; }
-        if (! std::isfinite (wetR)) { wetR = 0.0f; nonFinite = true; }
+        if (! std::isfinite (wetL))
+        {
+            wetL = 0.0f;
+            nonFinite = true;
+        }
+        if (! std::isfinite (wetR))
+        {
+            wetR = 0.0f;
+            nonFinite = true;
+        }
         return nonFinite;
     }
 

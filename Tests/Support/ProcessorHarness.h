@@ -8,8 +8,7 @@
 // consecutive blocks of a stereo buffer.
 struct ProcessorHarness
 {
-    explicit ProcessorHarness (double sampleRate = 48000.0, int blockSize = 512)
-        : rate (sampleRate), block (blockSize)
+    explicit ProcessorHarness (double sampleRate = 48000.0, int blockSize = 512) : rate (sampleRate), block (blockSize)
     {
         processor.prepareToPlay (rate, block);
     }

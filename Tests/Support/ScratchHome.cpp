@@ -5,8 +5,9 @@
 #include <cstdlib>
 
 ScratchHome::ScratchHome (const juce::String& prefix)
-    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                  .getNonexistentChildFile (prefix + "-" + juce::String::toHexString (juce::Random().nextInt64()), "", false))
+    : folder (
+        juce::File::getSpecialLocation (juce::File::tempDirectory)
+            .getNonexistentChildFile (prefix + "-" + juce::String::toHexString (juce::Random().nextInt64()), "", false))
 {
     folder.createDirectory();
 
@@ -16,12 +17,6 @@ ScratchHome::ScratchHome (const juce::String& prefix)
     setenv ("XDG_CONFIG_HOME", folder.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
 }
 
-ScratchHome::~ScratchHome()
-{
-    folder.deleteRecursively();
-}
+ScratchHome::~ScratchHome() { folder.deleteRecursively(); }
 
-juce::File ScratchHome::bankFolder() const
-{
-    return BankManager::getDefaultBankFolder();
-}
+juce::File ScratchHome::bankFolder() const { return BankManager::getDefaultBankFolder(); }

@@ -31,7 +31,7 @@ juce::String expectedId (const char* identifier)
     uint32_t hash = 0;
 
     for (const auto* c = identifier; *c != 0; ++c)
-        hash = hash * 31u + (uint32_t) (unsigned char) *c;
+        hash = hash * 31u + (uint32_t)(unsigned char)*c;
 
     return juce::String (hash & 0x7fffffffu);
 }
@@ -39,12 +39,12 @@ juce::String expectedId (const char* identifier)
 // The id the client gives its own host bypass: the characters "byps" as a 32-bit word.
 const juce::String hostBypassId = juce::String (0x62797073u);
 
-const char* const identifiers[] = { "mode",      "predelayMs",  "decaySec",   "size",         "diffusion", "lowCutHz",
-                                    "highCutHz", "damping",     "epicEngine", "modRateHz",    "modDepth",  "stereoWidth",
+const char* const identifiers[] = { "mode",      "predelayMs",  "decaySec",     "size",      "diffusion", "lowCutHz",
+                                    "highCutHz", "damping",     "epicEngine",   "modRateHz", "modDepth",  "stereoWidth",
                                     "wetDry",    "inputGainDb", "outputGainDb", "bypass" };
 
-const char* const names[] = { "Reverb Mode", "Predelay",   "Decay Time",  "Space Size",   "Diffusion", "Low Cut",
-                              "High Cut",    "Damping",    "Epic Engine", "Mod Rate",     "Mod Depth", "Stereo Width",
+const char* const names[] = { "Reverb Mode", "Predelay",   "Decay Time",  "Space Size", "Diffusion", "Low Cut",
+                              "High Cut",    "Damping",    "Epic Engine", "Mod Rate",   "Mod Depth", "Stereo Width",
                               "Mix",         "Input Gain", "Output Gain", "Bypass" };
 
 class Vst3HostTest : public testing::Test
@@ -90,10 +90,7 @@ protected:
     }
 
     // Sets a value as a host's automation does, and lets a block carry it to the processor.
-    void set (juce::AudioProcessorParameter& p, float value)
-    {
-        p.setValueNotifyingHost (value);
-    }
+    void set (juce::AudioProcessorParameter& p, float value) { p.setValueNotifyingHost (value); }
 
     static constexpr double sampleRate = 48000.0;
     static constexpr int blockSize = 480;
@@ -125,30 +122,31 @@ TEST (Vst3Module, FactoryOffersTheAudioModuleAndItsController)
     using namespace Steinberg;
 
     // The module binary inside the bundle (Contents/<architecture>/Nimbara.so or .vst3).
-    const auto binaries = bundle().getChildFile ("Contents").findChildFiles (juce::File::findFiles, true, "Nimbara.so;Nimbara.vst3");
+    const auto binaries =
+        bundle().getChildFile ("Contents").findChildFiles (juce::File::findFiles, true, "Nimbara.so;Nimbara.vst3");
     ASSERT_EQ (binaries.size(), 1);
 
     juce::DynamicLibrary library;
     ASSERT_TRUE (library.open (binaries[0].getFullPathName()));
 
     using FactoryFunction = IPluginFactory* (*)();
-    const auto getFactory = (FactoryFunction) library.getFunction ("GetPluginFactory");
+    const auto getFactory = (FactoryFunction)library.getFunction ("GetPluginFactory");
     ASSERT_NE (getFactory, nullptr);
 
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     using EntryFunction = bool (*)();
-    const auto entry = (EntryFunction) library.getFunction ("InitDll");
-    const auto exit = (EntryFunction) library.getFunction ("ExitDll");
+    const auto entry = (EntryFunction)library.getFunction ("InitDll");
+    const auto exit = (EntryFunction)library.getFunction ("ExitDll");
     ASSERT_TRUE (entry != nullptr && exit != nullptr);
     ASSERT_TRUE (entry());
-   #else
+#else
     using EntryFunction = bool (*) (void*);
     using ExitFunction = bool (*)();
-    const auto entry = (EntryFunction) library.getFunction ("ModuleEntry");
-    const auto exit = (ExitFunction) library.getFunction ("ModuleExit");
+    const auto entry = (EntryFunction)library.getFunction ("ModuleEntry");
+    const auto exit = (ExitFunction)library.getFunction ("ModuleExit");
     ASSERT_TRUE (entry != nullptr && exit != nullptr);
     ASSERT_TRUE (entry (library.getNativeHandle()));
-   #endif
+#endif
 
     {
         IPtr<IPluginFactory> factory (getFactory(), false);
@@ -186,7 +184,7 @@ TEST (Vst3Module, FactoryOffersTheAudioModuleAndItsController)
             EXPECT_STREQ (c.version, "0.9.0");
             EXPECT_STREQ (c.sdkVersion, "VST 3.7.2");
             EXPECT_EQ (c.classFlags, 0u);
-            EXPECT_EQ (c.cardinality, (int32) PClassInfo::kManyInstances);
+            EXPECT_EQ (c.cardinality, (int32)PClassInfo::kManyInstances);
 
             const auto id = FUID::fromTUID (c.cid);
             EXPECT_EQ (id.getLong1(), 0xABCDEF01u);
@@ -201,9 +199,9 @@ TEST (Vst3Module, FactoryOffersTheAudioModuleAndItsController)
         // program list with one unnamed program.
         Vst::IComponent* rawComponent = nullptr;
         Vst::IEditController* rawController = nullptr;
-        ASSERT_EQ (factory->createInstance (componentId, Vst::IComponent::iid, (void**) &rawComponent), kResultOk);
+        ASSERT_EQ (factory->createInstance (componentId, Vst::IComponent::iid, (void**)&rawComponent), kResultOk);
         IPtr<Vst::IComponent> component (rawComponent, false);
-        ASSERT_EQ (factory->createInstance (controllerId, Vst::IEditController::iid, (void**) &rawController), kResultOk);
+        ASSERT_EQ (factory->createInstance (controllerId, Vst::IEditController::iid, (void**)&rawController), kResultOk);
         IPtr<Vst::IEditController> controller (rawController, false);
         ASSERT_EQ (component->initialize (nullptr), kResultOk);
         ASSERT_EQ (controller->initialize (nullptr), kResultOk);
@@ -327,7 +325,7 @@ TEST_F (Vst3HostTest, RendersTheReverbAndPassesInputWhenTheHostBypasses)
         instance->processBlock (buffer, midi);
 
         for (int n = (b == 0 ? 1 : 0); n < blockSize; ++n)
-            energyAfterImpulse += (double) buffer.getSample (0, n) * buffer.getSample (0, n);
+            energyAfterImpulse += (double)buffer.getSample (0, n) * buffer.getSample (0, n);
     }
 
     EXPECT_GT (energyAfterImpulse, 1.0e-4) << "no wet signal after the impulse";
@@ -377,7 +375,7 @@ TEST_F (Vst3HostTest, StateRoundTripsThroughTheHost)
     set (*mode, 0.0f);
     set (*bypass, 0.0f);
 
-    instance->setStateInformation (saved.getData(), (int) saved.getSize());
+    instance->setStateInformation (saved.getData(), (int)saved.getSize());
     EXPECT_NEAR (size->getValue(), 0.25f, 1.0e-6f);
     EXPECT_EQ (mode->getValue(), 1.0f);
     EXPECT_EQ (bypass->getValue(), 1.0f);
@@ -386,7 +384,7 @@ TEST_F (Vst3HostTest, StateRoundTripsThroughTheHost)
     juce::String error;
     auto other = format->createInstanceFromDescription (*types[0], sampleRate, blockSize, error);
     ASSERT_NE (other, nullptr) << error;
-    other->setStateInformation (saved.getData(), (int) saved.getSize());
+    other->setStateInformation (saved.getData(), (int)saved.getSize());
 
     for (int i = 0; i < 16; ++i)
         EXPECT_NEAR (other->getParameters()[i]->getValue(), instance->getParameters()[i]->getValue(), 1.0e-6f)

@@ -24,10 +24,7 @@ TEST (ClapWindows, ModuleCarriesNoVersionResource)
     EXPECT_FALSE (host::VersionResource (clapModulePath()).present);
 }
 
-TEST (ClapWindows, ModuleCarriesTheApplicationManifest)
-{
-    EXPECT_TRUE (host::hasModuleManifest (clapModulePath()));
-}
+TEST (ClapWindows, ModuleCarriesTheApplicationManifest) { EXPECT_TRUE (host::hasModuleManifest (clapModulePath())); }
 
 TEST (ClapWindows, PluginKeepsItsBanksInRoamingApplicationData)
 {

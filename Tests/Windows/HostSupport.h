@@ -4,10 +4,10 @@
 // Windows facts the hosts look at (roaming application data, version resources).
 
 #ifndef NOMINMAX
- #define NOMINMAX
+    #define NOMINMAX
 #endif
-#include <windows.h>
 #include <shlobj.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -59,7 +59,10 @@ private:
     static std::string describe (const std::string& s) { return "\"" + s + "\""; }
     static std::string describe (const char* s) { return describe (std::string (s != nullptr ? s : "(null)")); }
     template <typename T>
-    static std::string describe (const T& value) { return std::to_string (value); }
+    static std::string describe (const T& value)
+    {
+        return std::to_string (value);
+    }
 
     int count = 0, failures = 0;
 };
@@ -68,8 +71,7 @@ private:
 class Module
 {
 public:
-    explicit Module (const std::filesystem::path& file)
-        : handle (LoadLibraryW (file.wstring().c_str())) {}
+    explicit Module (const std::filesystem::path& file) : handle (LoadLibraryW (file.wstring().c_str())) {}
 
     ~Module()
     {
@@ -107,16 +109,17 @@ inline std::string utf8 (const std::wstring& text)
 {
     if (text.empty())
         return {};
-    const auto size = WideCharToMultiByte (CP_UTF8, 0, text.data(), (int) text.size(), nullptr, 0, nullptr, nullptr);
-    std::string result ((size_t) size, '\0');
-    WideCharToMultiByte (CP_UTF8, 0, text.data(), (int) text.size(), result.data(), size, nullptr, nullptr);
+    const auto size = WideCharToMultiByte (CP_UTF8, 0, text.data(), (int)text.size(), nullptr, 0, nullptr, nullptr);
+    std::string result ((size_t)size, '\0');
+    WideCharToMultiByte (CP_UTF8, 0, text.data(), (int)text.size(), result.data(), size, nullptr, nullptr);
     return result;
 }
 
 // Whether a module carries an application manifest as resource 2, the DLL manifest's identifier.
 inline bool hasModuleManifest (const std::filesystem::path& file)
 {
-    const auto image = LoadLibraryExW (file.wstring().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    const auto image =
+        LoadLibraryExW (file.wstring().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     if (image == nullptr)
         return false;
 

@@ -40,11 +40,10 @@ constexpr int blockSize = 512;
 constexpr Vst::ParamID hostBypassId = 0x62797073; // 'byps'
 
 // Display names in layout order, paired with ParameterIds::all.
-const char* const parameterNames[ParameterIds::count] = {
-    "Reverb Mode", "Predelay",  "Decay Time",   "Space Size", "Diffusion",  "Low Cut",
-    "High Cut",    "Damping",   "Epic Engine",  "Mod Rate",   "Mod Depth",  "Stereo Width",
-    "Mix",         "Input Gain", "Output Gain", "Bypass"
-};
+const char* const parameterNames[ParameterIds::count] = { "Reverb Mode", "Predelay",   "Decay Time",  "Space Size",
+                                                          "Diffusion",   "Low Cut",    "High Cut",    "Damping",
+                                                          "Epic Engine", "Mod Rate",   "Mod Depth",   "Stereo Width",
+                                                          "Mix",         "Input Gain", "Output Gain", "Bypass" };
 
 std::string toUtf8 (const Vst::TChar* text, size_t maxLength)
 {
@@ -76,10 +75,7 @@ Vst::ParamID frameworkParamId (const char* id)
     return hash & 0x7fffffffu;
 }
 
-bool sameUid (const TUID a, const TUID b)
-{
-    return std::memcmp (a, b, sizeof (TUID)) == 0;
-}
+bool sameUid (const TUID a, const TUID b) { return std::memcmp (a, b, sizeof (TUID)) == 0; }
 
 //==============================================================================
 // Owning reference to a COM-style object.
@@ -105,7 +101,11 @@ public:
     Interface* operator->() const { return object; }
     Interface& operator*() const { return *object; }
     explicit operator bool() const { return object != nullptr; }
-    void** out() { reset(); return reinterpret_cast<void**> (&object); }
+    void** out()
+    {
+        reset();
+        return reinterpret_cast<void**> (&object);
+    }
 
 private:
     Interface* object = nullptr;
@@ -121,8 +121,8 @@ Ref<Interface> query (FUnknown* source, const TUID iid)
 }
 
 // Host-side objects live on the stack of the host: reference counting is a formality.
-#define HOST_OBJECT_REFCOUNT                                   \
-    uint32 PLUGIN_API addRef() override { return 1; }          \
+#define HOST_OBJECT_REFCOUNT                                                                                                \
+    uint32 PLUGIN_API addRef() override { return 1; }                                                                       \
     uint32 PLUGIN_API release() override { return 1; }
 
 template <typename Interface>
@@ -330,8 +330,8 @@ public:
 
     // Processes one block of `left` and `right` (output buffers apart from the input, so the
     // input stays for comparison), with `changes` applied at its start; appends the output.
-    bool block (const float* left, const float* right, ParameterChanges* changes,
-                std::vector<float>& outLeft, std::vector<float>& outRight)
+    bool block (const float* left, const float* right, ParameterChanges* changes, std::vector<float>& outLeft,
+                std::vector<float>& outRight)
     {
         std::copy (left, left + blockSize, inL.begin());
         std::copy (right, right + blockSize, inR.begin());
@@ -411,8 +411,8 @@ std::map<std::string, double> stateValues (const std::string& blob)
 }
 
 //==============================================================================
-using GetFactoryProc = IPluginFactory* (PLUGIN_API*) ();
-using ModuleProc = bool (PLUGIN_API*) ();
+using GetFactoryProc = IPluginFactory*(PLUGIN_API*)();
+using ModuleProc = bool (PLUGIN_API*)();
 
 struct ClassExpectation
 {
@@ -428,7 +428,7 @@ void checkFactory (host::Checks& checks, IPluginFactory& factory, TUID component
     checks.expect (factory.getFactoryInfo (&info) == kResultOk, "getFactoryInfo succeeds");
     checks.expectEqual (fixedString (info.vendor), std::string ("Orlith"), "factory vendor");
     checks.expectEqual (fixedString (info.url), std::string ("https://orlith.com"), "factory URL");
-    checks.expectEqual (fixedString (info.email), std::string (), "factory e-mail");
+    checks.expectEqual (fixedString (info.email), std::string(), "factory e-mail");
     checks.expectEqual (info.flags, static_cast<int32> (PFactoryInfo::kUnicode), "factory flags are Unicode");
 
     constexpr uint32 manufacturer = 0x4f726c68; // 'Orlh'
@@ -474,7 +474,8 @@ void checkFactory (host::Checks& checks, IPluginFactory& factory, TUID component
             checks.expectEqual (toUtf8 (wide.name), std::string ("Nimbara"), label + "Unicode name");
             checks.expectEqual (toUtf8 (wide.vendor), std::string ("Orlith"), label + "Unicode vendor");
             checks.expectEqual (toUtf8 (wide.version), std::string ("0.9.0"), label + "Unicode version");
-            checks.expectEqual (fixedString (wide.subCategories), std::string ("Fx|Reverb"), label + "Unicode sub-categories");
+            checks.expectEqual (
+                fixedString (wide.subCategories), std::string ("Fx|Reverb"), label + "Unicode sub-categories");
         }
 
         std::memcpy (i == 0 ? componentCid : controllerCid, basic.cid, sizeof (TUID));
@@ -580,15 +581,14 @@ std::optional<Vst::ParamID> checkParameters (host::Checks& checks, Vst::IEditCon
             Vst::String128 name {};
             name[0] = 'x';
             units->getProgramName (list.id, 0, name);
-            checks.expectEqual (toUtf8 (name), std::string (), "the program has no name");
+            checks.expectEqual (toUtf8 (name), std::string(), "the program has no name");
         }
     }
 
     return bypassId;
 }
 
-void checkProcessing (host::Checks& checks, Vst::IAudioProcessor& processor,
-                      const std::optional<Vst::ParamID>& bypassId)
+void checkProcessing (host::Checks& checks, Vst::IAudioProcessor& processor, const std::optional<Vst::ParamID>& bypassId)
 {
     checks.section ("processing");
 
@@ -643,8 +643,8 @@ void checkProcessing (host::Checks& checks, Vst::IAudioProcessor& processor,
         std::vector<float> left (blockSize), right (blockSize), resultL, resultR;
         for (int i = 0; i < blockSize; ++i)
         {
-            left[(size_t) i] = noise.next (0.8f);
-            right[(size_t) i] = noise.next (0.8f);
+            left[(size_t)i] = noise.next (0.8f);
+            right[(size_t)i] = noise.next (0.8f);
         }
         processing.block (left.data(), right.data(), block == 0 ? &engage : nullptr, resultL, resultR);
         identical = identical && resultL == left && resultR == right;
@@ -660,8 +660,8 @@ void checkProcessing (host::Checks& checks, Vst::IAudioProcessor& processor,
         std::vector<float> blockL (blockSize), blockR (blockSize);
         for (int i = 0; i < blockSize; ++i)
         {
-            blockL[(size_t) i] = noise.next (0.8f);
-            blockR[(size_t) i] = noise.next (0.8f);
+            blockL[(size_t)i] = noise.next (0.8f);
+            blockR[(size_t)i] = noise.next (0.8f);
         }
         processing.block (blockL.data(), blockR.data(), block == 0 ? &release : nullptr, resultL, resultR);
         left.insert (left.end(), blockL.begin(), blockL.end());
@@ -690,8 +690,8 @@ void checkState (host::Checks& checks, Vst::IComponent& component, Vst::IEditCon
     MemoryStream first;
     checks.expect (component.getState (&first) == kResultOk, "getState succeeds");
     const auto savedValues = stateValues (first.text());
-    checks.expectEqual (savedValues.size(), static_cast<size_t> (ParameterIds::count),
-                        "the state holds every parameter as PARAM");
+    checks.expectEqual (
+        savedValues.size(), static_cast<size_t> (ParameterIds::count), "the state holds every parameter as PARAM");
     checks.expect (first.text().find ("<Parameters") != std::string::npos, "the state is the Parameters tree");
     if (savedValues.count (ParameterIds::mode) != 0)
         checks.expectEqual (savedValues.at (ParameterIds::mode), 2.0, "saved mode is Cave");
@@ -739,8 +739,8 @@ void checkBankFolder (host::Checks& checks, const std::filesystem::path& appData
     checks.section ("bank folder");
 
     const auto folder = appData / "Orlith" / "Kestrune Series" / "Nimbara";
-    std::printf ("   %s (%s before the plug-in ran)\n", host::utf8 (folder.wstring()).c_str(),
-                 existedBefore ? "present" : "absent");
+    std::printf (
+        "   %s (%s before the plug-in ran)\n", host::utf8 (folder.wstring()).c_str(), existedBefore ? "present" : "absent");
 
     std::error_code error;
     checks.expect (std::filesystem::is_directory (folder, error), "the bank folder exists in roaming application data");

@@ -164,7 +164,8 @@ ImpulseResponseAnalysis::Band ImpulseResponseAnalysis::analyseBand (const juce::
         return band;
 
     for (int start = 0; start < length; start += step)
-        band.decayDb.push_back (static_cast<float> (std::max (-300.0, toDb (remaining[static_cast<size_t> (start)] / remaining.front()))));
+        band.decayDb.push_back (
+            static_cast<float> (std::max (-300.0, toDb (remaining[static_cast<size_t> (start)] / remaining.front()))));
 
     band.t30 = fitDecay (remaining, rate, -5.0, -35.0, floorEnergy);
     band.edt = fitDecay (remaining, rate, 0.0, -10.0, floorEnergy);

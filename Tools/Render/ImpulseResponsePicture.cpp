@@ -76,8 +76,7 @@ void drawTimeAxis (juce::Graphics& g, juce::Rectangle<float> plot, double span, 
     }
 }
 
-void drawDecayCurves (juce::Graphics& g, juce::Rectangle<float> plot, const ImpulseResponseAnalysis& analysis,
-                      double span)
+void drawDecayCurves (juce::Graphics& g, juce::Rectangle<float> plot, const ImpulseResponseAnalysis& analysis, double span)
 {
     g.setFont (13.0f);
     for (auto db = 0.0; db >= curveFloorDb; db -= 10.0)
@@ -86,14 +85,16 @@ void drawDecayCurves (juce::Graphics& g, juce::Rectangle<float> plot, const Impu
         g.setColour (gridColour);
         g.drawHorizontalLine (juce::roundToInt (y), plot.getX(), plot.getRight());
         g.setColour (mutedColour);
-        g.drawText (juce::String (juce::roundToInt (db)) + " dB", juce::Rectangle<float> (plot.getX() - 58.0f, y - 8.0f, 52.0f, 16.0f),
+        g.drawText (juce::String (juce::roundToInt (db)) + " dB",
+                    juce::Rectangle<float> (plot.getX() - 58.0f, y - 8.0f, 52.0f, 16.0f),
                     juce::Justification::centredRight);
     }
     drawTimeAxis (g, plot, span, true);
 
     auto curveOf = [&] (const ImpulseResponseAnalysis::Band& band, juce::Colour colour, float thickness) {
         juce::Path path;
-        const auto points = std::min (band.decayDb.size(), static_cast<size_t> (span / ImpulseResponseAnalysis::curveStepSeconds) + 1);
+        const auto points =
+            std::min (band.decayDb.size(), static_cast<size_t> (span / ImpulseResponseAnalysis::curveStepSeconds) + 1);
         // About one point per pixel: more only adds anti-aliased overdraw.
         const auto stride = std::max<size_t> (1, points / static_cast<size_t> (plot.getWidth()));
         for (size_t i = 0; i < points; i += stride)
@@ -119,7 +120,8 @@ void drawDecayCurves (juce::Graphics& g, juce::Rectangle<float> plot, const Impu
     curveOf (analysis.getBroadband(), textColour, 1.5f);
 
     // Legend: the band, its colour and its decay times.
-    auto legend = juce::Rectangle<float> (plot.getRight() - 250.0f, plot.getY() + 8.0f, 242.0f, 18.0f * static_cast<float> (bands.size() + 2));
+    auto legend = juce::Rectangle<float> (
+        plot.getRight() - 250.0f, plot.getY() + 8.0f, 242.0f, 18.0f * static_cast<float> (bands.size() + 2));
     g.setColour (backgroundColour.withAlpha (0.85f));
     g.fillRect (legend.expanded (4.0f));
     g.setColour (mutedColour);
@@ -167,7 +169,8 @@ void drawSpectrogram (juce::Graphics& g, juce::Rectangle<int> plot, const juce::
     std::vector<float> frame (2 * size);
     std::vector<float> window (size);
     for (int i = 0; i < size; ++i)
-        window[static_cast<size_t> (i)] = 0.5f - 0.5f * std::cos (juce::MathConstants<float>::twoPi * static_cast<float> (i) / size);
+        window[static_cast<size_t> (i)] =
+            0.5f - 0.5f * std::cos (juce::MathConstants<float>::twoPi * static_cast<float> (i) / size);
 
     // One spectrum per cell column, the frame centred on its time; each cell row takes the mean
     // power of its slice of the logarithmic frequency axis. Cells of 4 × 4 pixels keep the
@@ -227,7 +230,8 @@ void drawSpectrogram (juce::Graphics& g, juce::Rectangle<int> plot, const juce::
             cells.setPixelAt (c, r, spectrumColour (db));
         }
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-    g.drawImage (cells, plot.toFloat().withSize (static_cast<float> (columns * cellWidth), static_cast<float> (rows * cellHeight)),
+    g.drawImage (cells,
+                 plot.toFloat().withSize (static_cast<float> (columns * cellWidth), static_cast<float> (rows * cellHeight)),
                  juce::RectanglePlacement::stretchToFit);
 
     g.setFont (13.0f);
@@ -235,11 +239,13 @@ void drawSpectrogram (juce::Graphics& g, juce::Rectangle<int> plot, const juce::
     {
         if (hz > highHz)
             break;
-        const auto y = static_cast<float> (plot.getY() + std::log (highHz / hz) / std::log (highHz / lowHz) * rows * cellHeight);
+        const auto y =
+            static_cast<float> (plot.getY() + std::log (highHz / hz) / std::log (highHz / lowHz) * rows * cellHeight);
         g.setColour (gridColour.withAlpha (0.8f));
         g.drawHorizontalLine (juce::roundToInt (y), static_cast<float> (plot.getX()), static_cast<float> (plot.getRight()));
         g.setColour (mutedColour);
-        g.drawText (hz < 1000.0 ? juce::String (juce::roundToInt (hz)) + " Hz" : juce::String (juce::roundToInt (hz / 1000.0)) + " kHz",
+        g.drawText (hz < 1000.0 ? juce::String (juce::roundToInt (hz)) + " Hz"
+                                : juce::String (juce::roundToInt (hz / 1000.0)) + " kHz",
                     juce::Rectangle<float> (static_cast<float> (plot.getX()) - 58.0f, y - 8.0f, 52.0f, 16.0f),
                     juce::Justification::centredRight);
     }
@@ -247,8 +253,8 @@ void drawSpectrogram (juce::Graphics& g, juce::Rectangle<int> plot, const juce::
 }
 } // namespace
 
-juce::Image ImpulseResponsePicture::draw (const juce::AudioBuffer<float>& response,
-                                          const ImpulseResponseAnalysis& analysis, const juce::String& title)
+juce::Image ImpulseResponsePicture::draw (const juce::AudioBuffer<float>& response, const ImpulseResponseAnalysis& analysis,
+                                          const juce::String& title)
 {
     juce::Image image (juce::Image::RGB, width, height, true, juce::SoftwareImageType());
     juce::Graphics g (image);
@@ -262,7 +268,8 @@ juce::Image ImpulseResponsePicture::draw (const juce::AudioBuffer<float>& respon
 
     g.setFont (13.0f);
     g.setColour (mutedColour);
-    g.drawText ("energy decay per octave band (Schroeder), time from the onset", area.removeFromTop (20),
+    g.drawText ("energy decay per octave band (Schroeder), time from the onset",
+                area.removeFromTop (20),
                 juce::Justification::centredLeft);
     area.removeFromLeft (62);
     auto curves = area.removeFromTop (270);
@@ -271,8 +278,8 @@ juce::Image ImpulseResponsePicture::draw (const juce::AudioBuffer<float>& respon
 
     area.removeFromTop (8);
     g.setColour (mutedColour);
-    g.drawText ("spectrogram, 6 dB per colour step", area.removeFromTop (20).translated (-62, 0),
-                juce::Justification::centredLeft);
+    g.drawText (
+        "spectrogram, 6 dB per colour step", area.removeFromTop (20).translated (-62, 0), juce::Justification::centredLeft);
     area.removeFromBottom (20);
     drawSpectrogram (g, area, response, analysis, span);
 

@@ -76,8 +76,7 @@ juce::String OfflineRenderer::describeParameters() const
             rangeText += " (" + choice->choices.joinIntoString ("|") + ")";
 
         text << ranged->paramID.paddedRight (' ', 14) << ranged->getName (64).quoted().paddedRight (' ', 16)
-             << rangeText.paddedRight (' ', 28) << "default " << ranged->convertFrom0to1 (ranged->getDefaultValue())
-             << "\n";
+             << rangeText.paddedRight (' ', 28) << "default " << ranged->convertFrom0to1 (ranged->getDefaultValue()) << "\n";
     }
     return text;
 }
@@ -88,9 +87,8 @@ juce::String OfflineRenderer::stateXml() const
     return xml != nullptr ? xml->toString() : juce::String();
 }
 
-OfflineRenderer::Result OfflineRenderer::render (const juce::AudioBuffer<float>& input, double sampleRate,
-                                                 int blockSize, double tailSeconds,
-                                                 const std::function<void (double)>& progress)
+OfflineRenderer::Result OfflineRenderer::render (const juce::AudioBuffer<float>& input, double sampleRate, int blockSize,
+                                                 double tailSeconds, const std::function<void (double)>& progress)
 {
     const auto inputLength = input.getNumSamples();
     const auto total = inputLength + static_cast<int> (std::lround (tailSeconds * sampleRate));
@@ -126,8 +124,8 @@ OfflineRenderer::Result OfflineRenderer::render (const juce::AudioBuffer<float>&
     return result;
 }
 
-OfflineRenderer::Result OfflineRenderer::renderImpulse (double sampleRate, int blockSize, double maxSeconds,
-                                                        double floorDb, const std::function<void (double)>& progress)
+OfflineRenderer::Result OfflineRenderer::renderImpulse (double sampleRate, int blockSize, double maxSeconds, double floorDb,
+                                                        const std::function<void (double)>& progress)
 {
     const auto limit = juce::jmax (1, static_cast<int> (std::lround (maxSeconds * sampleRate)));
     // The wet response starts up to 0.2 s (the longest predelay) plus the tank's first pass

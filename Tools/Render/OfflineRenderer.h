@@ -44,6 +44,5 @@ private:
     void prepare (double sampleRate, int blockSize);
     void processBlock (juce::AudioBuffer<float>& audio, int start, int numSamples);
 
-
     std::unique_ptr<NimbaraAudioProcessor> processor;
 };

@@ -48,8 +48,7 @@ void writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, do
             throw std::runtime_error (("cannot write " + file.getFullPathName()).toStdString());
 
         juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (stream.get(), sampleRate, 2, 32, {}, 0));
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), sampleRate, 2, 32, {}, 0));
         if (writer == nullptr)
             throw std::runtime_error ("cannot create a WAV writer");
         stream.release(); // the writer owns the stream now
@@ -88,9 +87,8 @@ void printSummary (const juce::AudioBuffer<float>& input, const OfflineRenderer:
 {
     std::cout << "input peak " << dbfs (input.getMagnitude (0, input.getNumSamples())) << ", output peak "
               << dbfs (result.audio.getMagnitude (0, result.audio.getNumSamples())) << "\n"
-              << "rendered " << juce::String (result.seconds, 2) << " s (" << result.audio.getNumSamples()
-              << " samples at " << sampleRate << " Hz) at " << juce::String (result.realTimeMultiple, 1)
-              << "x real time\n";
+              << "rendered " << juce::String (result.seconds, 2) << " s (" << result.audio.getNumSamples() << " samples at "
+              << sampleRate << " Hz) at " << juce::String (result.realTimeMultiple, 1) << "x real time\n";
 }
 
 OfflineRenderer::Result renderWithProgress (OfflineRenderer& renderer, const juce::AudioBuffer<float>& input,
@@ -125,7 +123,9 @@ void applySettings (OfflineRenderer& renderer, const RenderOptions& options)
 
 juce::String fileNameFor (const juce::String& presetName)
 {
-    return "demo-" + presetName.toLowerCase().replaceCharacter (' ', '-').retainCharacters ("abcdefghijklmnopqrstuvwxyz0123456789-") + ".wav";
+    return "demo-"
+           + presetName.toLowerCase().replaceCharacter (' ', '-').retainCharacters ("abcdefghijklmnopqrstuvwxyz0123456789-")
+           + ".wav";
 }
 
 int renderDemo (const juce::File& folder)
@@ -164,7 +164,8 @@ juce::String describeSettings (const RenderOptions& options)
         parts.add (options.preset);
     for (const auto& [id, value] : options.settings)
         parts.add (id + "=" + juce::String (value));
-    return "Nimbara impulse response: " + (parts.isEmpty() ? juce::String ("default settings") : parts.joinIntoString (", "));
+    return "Nimbara impulse response: "
+           + (parts.isEmpty() ? juce::String ("default settings") : parts.joinIntoString (", "));
 }
 
 int renderImpulseResponse (OfflineRenderer& renderer, const RenderOptions& options)
@@ -178,7 +179,8 @@ int renderImpulseResponse (OfflineRenderer& renderer, const RenderOptions& optio
     const auto result = renderer.renderImpulse (sampleRate, options.blockSize, maxSeconds, floorDb, [&] (double fraction) {
         if (showProgress && juce::Time::getMillisecondCounterHiRes() - started > 1000.0)
         {
-            std::cerr << "\rrendering " << juce::roundToInt (fraction * 100.0) << "% of " << maxSeconds << " s" << std::flush;
+            std::cerr << "\rrendering " << juce::roundToInt (fraction * 100.0) << "% of " << maxSeconds << " s"
+                      << std::flush;
             shown = true;
         }
     });

@@ -18,10 +18,7 @@ double parseNumber (const juce::String& text, const juce::String& what)
     return value;
 }
 
-juce::File fileArgument (const juce::String& path)
-{
-    return juce::File::getCurrentWorkingDirectory().getChildFile (path);
-}
+juce::File fileArgument (const juce::String& path) { return juce::File::getCurrentWorkingDirectory().getChildFile (path); }
 } // namespace
 
 juce::String RenderOptions::usage()
@@ -122,7 +119,8 @@ RenderOptions RenderOptions::parse (const juce::StringArray& args)
         if (options.tailSeconds > 0.0)
             throw UsageError ("--ir renders until the response dies away; --tail does not apply");
         if (options.impulsePicture.isDirectory())
-            throw UsageError (("--ir needs a file path, not a folder: " + options.impulsePicture.getFullPathName()).toStdString());
+            throw UsageError (
+                ("--ir needs a file path, not a folder: " + options.impulsePicture.getFullPathName()).toStdString());
     }
     else if (positional.size() == 2)
     {

@@ -18,7 +18,7 @@ struct RenderOptions
     juce::File stateFile;
     juce::String preset; // "BANK/PRESET"
     juce::File demoFolder;
-    juce::File impulsePicture; // --ir: analyse the impulse response, draw it here
+    juce::File impulsePicture;                             // --ir: analyse the impulse response, draw it here
     std::vector<std::pair<juce::String, double>> settings; // --set ID=VALUE, in order
     int blockSize = 512;
     double tailSeconds = 0.0;
