@@ -3,7 +3,8 @@
 # named as arguments. Idempotent.
 set -euo pipefail
 
-packages=(juce-modules-source cmake ninja-build pkg-config g++ ccache clang-format libgtest-dev libbenchmark-dev ladspa-sdk xvfb xauth "$@")
+packages=(juce-modules-source cmake ninja-build pkg-config g++ ccache clang-format libgtest-dev libbenchmark-dev
+          ladspa-sdk xvfb xauth fonts-dejavu-core "$@")
 
 missing=()
 for p in "${packages[@]}"; do

@@ -11,6 +11,12 @@ OfflineRenderer::OfflineRenderer() : processor (std::make_unique<NimbaraAudioPro
     processor->setNonRealtime (true);
 }
 
+OfflineRenderer::OfflineRenderer (const juce::File& bankFolder)
+    : processor (std::make_unique<NimbaraAudioProcessor> (bankFolder))
+{
+    processor->setNonRealtime (true);
+}
+
 void OfflineRenderer::loadStateFile (const juce::File& file)
 {
     if (! file.existsAsFile())

@@ -17,7 +17,10 @@ public:
         bool diedAway = true;          // renderImpulse: fell below its floor within the time allowed
     };
 
+    // Keeps the processor's banks in the user's bank folder, as the plug-in does.
     OfflineRenderer();
+    // Keeps them in `bankFolder` instead, away from the user's banks.
+    explicit OfflineRenderer (const juce::File& bankFolder);
 
     NimbaraAudioProcessor& getProcessor() noexcept { return *processor; }
 

@@ -3,6 +3,7 @@
 #include "ImpulseResponseAnalysis.h"
 #include "ImpulseResponsePicture.h"
 #include "OfflineRenderer.h"
+#include "PngFile.h"
 #include "RenderOptions.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -54,29 +55,6 @@ void writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, do
         stream.release(); // the writer owns the stream now
 
         if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
-            throw std::runtime_error (("cannot write " + file.getFullPathName()).toStdString());
-    }
-    if (! temporary.overwriteTargetFileWithTemporary())
-        throw std::runtime_error (("cannot write " + file.getFullPathName()).toStdString());
-}
-
-// Refuses, before anything is rendered, a picture path whose folder is missing or read-only.
-void checkWritable (const juce::File& file)
-{
-    const auto folder = file.getParentDirectory();
-    if (! folder.isDirectory())
-        throw UsageError (("cannot write " + file.getFullPathName() + ": no such folder").toStdString());
-    if (! folder.hasWriteAccess() || (file.exists() && ! file.hasWriteAccess()))
-        throw UsageError (("cannot write " + file.getFullPathName() + ": permission denied").toStdString());
-}
-
-void writePng (const juce::File& file, const juce::Image& image)
-{
-    const juce::TemporaryFile temporary (file);
-    {
-        std::unique_ptr<juce::OutputStream> stream (temporary.getFile().createOutputStream());
-        juce::PNGImageFormat png;
-        if (stream == nullptr || ! png.writeImageToStream (image, *stream))
             throw std::runtime_error (("cannot write " + file.getFullPathName()).toStdString());
     }
     if (! temporary.overwriteTargetFileWithTemporary())
@@ -171,7 +149,7 @@ juce::String describeSettings (const RenderOptions& options)
 int renderImpulseResponse (OfflineRenderer& renderer, const RenderOptions& options)
 {
     constexpr double sampleRate = 48000.0, maxSeconds = 60.0, floorDb = -120.0;
-    checkWritable (options.impulsePicture);
+    PngFile::checkWritable (options.impulsePicture);
 
     const auto started = juce::Time::getMillisecondCounterHiRes();
     const auto showProgress = isatty (STDERR_FILENO) != 0;
@@ -207,7 +185,8 @@ int renderImpulseResponse (OfflineRenderer& renderer, const RenderOptions& optio
     row ("broadband", analysis.getBroadband());
     std::cout << "(\"-\": the band does not fall far enough below its peak for the figure)\n";
 
-    writePng (options.impulsePicture, ImpulseResponsePicture::draw (result.audio, analysis, describeSettings (options)));
+    PngFile::write (options.impulsePicture,
+                    ImpulseResponsePicture::draw (result.audio, analysis, describeSettings (options)));
     std::cout << "wrote " << options.impulsePicture.getFullPathName() << "\n";
     return 0;
 }

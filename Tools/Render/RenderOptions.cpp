@@ -3,9 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace
-{
-double parseNumber (const juce::String& text, const juce::String& what)
+double RenderOptions::parseNumber (const juce::String& text, const juce::String& what)
 {
     const auto trimmed = text.trim();
     const auto* start = trimmed.toRawUTF8();
@@ -18,6 +16,17 @@ double parseNumber (const juce::String& text, const juce::String& what)
     return value;
 }
 
+std::pair<juce::String, double> RenderOptions::parseSetting (const juce::String& assignment)
+{
+    if (! assignment.containsChar ('='))
+        throw UsageError (("--set takes ID=VALUE, not '" + assignment + "'").toStdString());
+    const auto id = assignment.upToFirstOccurrenceOf ("=", false, false).trim();
+    const auto number = assignment.fromFirstOccurrenceOf ("=", false, false);
+    return { id, parseNumber (number, "value for " + id) };
+}
+
+namespace
+{
 juce::File fileArgument (const juce::String& path) { return juce::File::getCurrentWorkingDirectory().getChildFile (path); }
 } // namespace
 
@@ -58,14 +67,7 @@ RenderOptions RenderOptions::parse (const juce::StringArray& args)
         };
 
         if (arg == "--set")
-        {
-            const auto assignment = value();
-            if (! assignment.containsChar ('='))
-                throw UsageError (("--set takes ID=VALUE, not '" + assignment + "'").toStdString());
-            const auto id = assignment.upToFirstOccurrenceOf ("=", false, false).trim();
-            const auto number = assignment.fromFirstOccurrenceOf ("=", false, false);
-            options.settings.emplace_back (id, parseNumber (number, "value for " + id));
-        }
+            options.settings.push_back (parseSetting (value()));
         else if (arg == "--state")
             options.stateFile = fileArgument (value());
         else if (arg == "--preset")

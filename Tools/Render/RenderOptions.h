@@ -27,4 +27,9 @@ struct RenderOptions
     // Throws UsageError for anything malformed.
     static RenderOptions parse (const juce::StringArray& args);
     static juce::String usage();
+
+    // Shared with the other tools, so every one reads numbers and --set alike. Both throw
+    // UsageError; `what` names the number in the message.
+    static double parseNumber (const juce::String& text, const juce::String& what);
+    static std::pair<juce::String, double> parseSetting (const juce::String& assignment); // "ID=VALUE"
 };
