@@ -49,6 +49,9 @@ EpicPanelComponent::EpicPanelComponent (juce::AudioProcessorValueTreeState& para
     startTimer (meterIntervalMs);
 }
 
+// The timer stops before the meters it repaints are gone (the base outlives the members).
+EpicPanelComponent::~EpicPanelComponent() { stopTimer(); }
+
 EpicPanelComponent::Layout EpicPanelComponent::layoutFor (int h) noexcept
 {
     // Each knob, and the pair of meters, centred in the strip below the 30 px of section titles.

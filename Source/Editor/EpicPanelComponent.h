@@ -13,6 +13,7 @@ class EpicPanelComponent : public juce::Component, public juce::Timer
 {
 public:
     EpicPanelComponent (juce::AudioProcessorValueTreeState& parameters, NimbaraAudioProcessor& processor);
+    ~EpicPanelComponent() override;
 
     static constexpr int meterIntervalMs = 33;
 

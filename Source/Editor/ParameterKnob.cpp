@@ -89,10 +89,11 @@ juce::String ParameterKnob::spelledOut (const juce::String& caption)
     return words.joinIntoString (" ");
 }
 
-void ParameterKnob::setAccessibleTitle (const juce::String& title)
+void ParameterKnob::setAccessibleTitle (const juce::String& title) { slider.setTitle (title); }
+
+std::unique_ptr<juce::AccessibilityHandler> ParameterKnob::createAccessibilityHandler()
 {
-    setTitle (title);
-    slider.setTitle (title);
+    return createIgnoredAccessibilityHandler (*this);
 }
 
 void ParameterKnob::updateValueText()

@@ -60,6 +60,8 @@ protected:
 
 private:
     void sliderValueChanged (juce::Slider*) override;
+    // The dial is what screen readers stop at; the knob around it only groups it with its labels.
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
     const juce::String name, suffix;
     const int decimals;
