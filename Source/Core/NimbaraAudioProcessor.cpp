@@ -3,6 +3,7 @@
 #include "Core/ParameterState.h"
 #include "Core/ParameterTable.h"
 #include "Core/SafeXml.h"
+#include "Editor/NimbaraAudioProcessorEditor.h"
 #include "Engine/Float4.h"
 
 #include <cmath>
@@ -344,7 +345,7 @@ void NimbaraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 }
 
 //==============================================================================
-juce::AudioProcessorEditor* NimbaraAudioProcessor::createEditor() { return new juce::GenericAudioProcessorEditor (*this); }
+juce::AudioProcessorEditor* NimbaraAudioProcessor::createEditor() { return new NimbaraAudioProcessorEditor (*this); }
 
 void NimbaraAudioProcessor::getStateInformation (juce::MemoryBlock& destination)
 {

@@ -104,9 +104,6 @@ int run (const juce::StringArray& args)
     if (component->getBounds().isEmpty())
         throw UsageError ((options.name + " has no size of its own: give --size WxH").toStdString());
 
-    if (dynamic_cast<juce::GenericAudioProcessorEditor*> (component.get()) != nullptr)
-        std::cerr << "note: the processor still returns the framework's generic editor\n";
-
     PngFile::write (options.output, draw (*component, options.scale));
     std::cout << "wrote " << options.output.getFullPathName() << " (" << options.name << ", "
               << scaled (component->getWidth(), options.scale) << " x " << scaled (component->getHeight(), options.scale)

@@ -1,0 +1,84 @@
+#include "NimbaraAudioProcessorEditor.h"
+
+#include "CaptionTypefaceShare.h"
+#include "EditorLayout.h"
+
+NimbaraAudioProcessorEditor::NimbaraAudioProcessorEditor (NimbaraAudioProcessor& p)
+    : AudioProcessorEditor (p)
+    , processor (p)
+    , spacePanel (p.parameters)
+    , dampPanel (p.parameters)
+    , epicPanel (p.parameters, p)
+{
+    CaptionTypefaceShare::retain();
+    setLookAndFeel (&lookAndFeel);
+
+    addAndMakeVisible (spacePanel);
+    addAndMakeVisible (dampPanel);
+    addAndMakeVisible (epicPanel);
+
+    setResizable (true, true);
+    setResizeLimits (EditorLayout::minWidth, EditorLayout::minHeight, EditorLayout::maxWidth, EditorLayout::maxHeight);
+    getConstrainer()->setFixedAspectRatio (EditorLayout::aspectRatio);
+    setSize (EditorLayout::designWidth, EditorLayout::designHeight);
+}
+
+NimbaraAudioProcessorEditor::~NimbaraAudioProcessorEditor()
+{
+    setLookAndFeel (nullptr);
+    CaptionTypefaceShare::release();
+}
+
+void NimbaraAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    const auto w = getWidth();
+    const auto h = getHeight();
+    const auto wf = (float)w;
+    const auto hf = (float)h;
+
+    juce::ColourGradient gradient (
+        CustomLookAndFeel::backgroundColour, 0.0f, 0.0f, juce::Colour (0xff090b10), wf, hf, false);
+    gradient.addColour (0.42, juce::Colour (0xff121820));
+    g.setGradientFill (gradient);
+    g.fillRect (0, 0, w, h);
+
+    g.setColour (CustomLookAndFeel::accentColour.withAlpha (EditorLayout::blueGlowAlpha));
+    g.fillEllipse (EditorLayout::blueGlow);
+    g.setColour (CustomLookAndFeel::accentCyanColour.withAlpha (EditorLayout::cyanGlowAlpha));
+    g.fillEllipse (EditorLayout::cyanGlow);
+
+    if (const auto alpha = EditorLayout::epicGlowAlpha (processor.snapshot.epicEngine.load (std::memory_order_relaxed));
+        alpha > 0)
+    {
+        g.setColour (CustomLookAndFeel::epicGlowColour.withAlpha (alpha));
+        g.fillEllipse (EditorLayout::epicGlowArea (w, h));
+    }
+
+    // Only the lines inside the area being repainted: a meter's repaint costs a few columns, not
+    // the whole grid.
+    const auto clip = g.getClipBounds();
+    g.setColour (CustomLookAndFeel::accentCyanColour.withAlpha (EditorLayout::gridAlpha));
+    for (const auto x : EditorLayout::gridLines (w))
+        if (x >= clip.getX() && x < clip.getRight())
+            g.fillRect (x, 0, 1, h);
+    for (const auto y : EditorLayout::gridLines (h))
+        if (y >= clip.getY() && y < clip.getBottom())
+            g.fillRect (0, y, w, 1);
+}
+
+void NimbaraAudioProcessorEditor::resized()
+{
+    const auto transform = EditorLayout::placementFor (getWidth(), getHeight()).transform();
+    const std::pair<juce::Component*, juce::Rectangle<int>> children[] = {
+        { &spacePanel, EditorLayout::spacePanel },
+        { &dampPanel, EditorLayout::dampPanel },
+        { &epicPanel, EditorLayout::epicPanel },
+    };
+
+    for (const auto& [child, design] : children)
+    {
+        child->setTransform ({});
+        child->setBounds (design);
+        child->setTransform (transform);
+    }
+}
