@@ -8,15 +8,18 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #if NIMBARA_TEST_HOST_HAS_X11
     #include <X11/Xlib.h>
+    #include <X11/Xutil.h>
 #endif
 
 namespace
@@ -706,6 +709,77 @@ TEST_F (ClapModuleTest, RunsItsMessageLoopInAHostThatOffersOne)
 #endif
 
 #if NIMBARA_TEST_HOST_HAS_X11
+// What an X server shows of a window: its pixels and size, read back with XGetImage.
+struct WindowPicture
+{
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels; // 0xRRGGBB
+
+    uint32_t at (int x, int y) const { return pixels[(size_t)(y * width + x)]; }
+    static int brightness (uint32_t p) { return (int)((p >> 16) & 0xff) + (int)((p >> 8) & 0xff) + (int)(p & 0xff); }
+
+    // The first and last column of row y brighter than the background: the outlines of the cards
+    // at the canvas's left and right edges.
+    std::pair<int, int> cardEdges (int y) const
+    {
+        int left = -1, right = -1;
+        for (int x = 0; x < width && left < 0; ++x)
+            if (brightness (at (x, y)) > 105)
+                left = x;
+        for (int x = width - 1; x >= 0 && right < 0; --x)
+            if (brightness (at (x, y)) > 105)
+                right = x;
+        return { left, right };
+    }
+
+    // A binary PPM, so reviewers can look at what the X server showed.
+    void save (const std::string& path) const
+    {
+        std::FILE* file = std::fopen (path.c_str(), "wb");
+        if (file == nullptr)
+            return;
+        std::fprintf (file, "P6\n%d %d\n255\n", width, height);
+        for (const auto p : pixels)
+        {
+            const unsigned char rgb[] = { (unsigned char)(p >> 16), (unsigned char)(p >> 8), (unsigned char)p };
+            std::fwrite (rgb, 1, 3, file);
+        }
+        std::fclose (file);
+    }
+};
+
+WindowPicture grab (Display* display, Window window)
+{
+    XWindowAttributes attributes {};
+    XGetWindowAttributes (display, window, &attributes);
+    WindowPicture picture;
+    auto* image =
+        XGetImage (display, window, 0, 0, (unsigned)attributes.width, (unsigned)attributes.height, AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return picture;
+
+    picture.width = attributes.width;
+    picture.height = attributes.height;
+    picture.pixels.reserve ((size_t)(picture.width * picture.height));
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+            picture.pixels.push_back ((uint32_t)XGetPixel (image, x, y) & 0xffffffu);
+    XDestroyImage (image);
+    return picture;
+}
+
+// The plug-in's own window: the only child of the host's window.
+Window embeddedWindow (Display* display, Window parent)
+{
+    Window root = 0, parentOfParent = 0, *children = nullptr;
+    unsigned count = 0;
+    XQueryTree (display, parent, &root, &parentOfParent, &children, &count);
+    const auto child = count == 1 ? children[0] : 0;
+    if (children != nullptr)
+        XFree (children);
+    return child;
+}
+
 // Needs an X server (for example Xvfb); skipped without one.
 TEST_F (ClapModuleTest, EmbedsItsEditorInAnX11HostWindow)
 {
@@ -726,7 +800,7 @@ TEST_F (ClapModuleTest, EmbedsItsEditorInAnX11HostWindow)
                               "_NET_WM_STATE_HIDDEN" })
         XInternAtom (display, name, False);
 
-    const auto parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1400, 900, 0, 0, 0);
+    const auto parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 2300, 1400, 0, 0, 0);
     XMapWindow (display, parent);
     XFlush (display);
 
@@ -751,15 +825,17 @@ TEST_F (ClapModuleTest, EmbedsItsEditorInAnX11HostWindow)
     ASSERT_TRUE (gui->set_scale (plugin, 1.0));
     uint32_t width = 0, height = 0;
     ASSERT_TRUE (gui->get_size (plugin, &width, &height));
-    EXPECT_GT (width, 0u);
-    EXPECT_GT (height, 0u);
+    EXPECT_EQ (width, 1120u);
+    EXPECT_EQ (height, 680u);
 
-    // Physical pixels follow the host's scale.
+    // Physical pixels follow the host's scale, once.
     ASSERT_TRUE (gui->set_scale (plugin, 2.0));
     uint32_t scaledWidth = 0, scaledHeight = 0;
     ASSERT_TRUE (gui->get_size (plugin, &scaledWidth, &scaledHeight));
-    EXPECT_NEAR ((double)scaledWidth, 2.0 * width, 2.0);
-    EXPECT_NEAR ((double)scaledHeight, 2.0 * height, 2.0);
+    EXPECT_EQ (scaledWidth, 2240u);
+    EXPECT_EQ (scaledHeight, 1360u);
+    std::cout << "get_size: " << width << " x " << height << " at scale 1, " << scaledWidth << " x " << scaledHeight
+              << " at scale 2\n";
     ASSERT_TRUE (gui->set_scale (plugin, 1.0));
 
     clap_window window {};
@@ -768,38 +844,108 @@ TEST_F (ClapModuleTest, EmbedsItsEditorInAnX11HostWindow)
     ASSERT_TRUE (gui->set_parent (plugin, &window));
     ASSERT_TRUE (gui->show (plugin));
 
+    EXPECT_TRUE (gui->can_resize (plugin));
     clap_gui_resize_hints hints {};
     ASSERT_TRUE (gui->get_resize_hints (plugin, &hints));
+    EXPECT_TRUE (hints.can_resize_horizontally);
+    EXPECT_TRUE (hints.can_resize_vertically);
     EXPECT_TRUE (hints.preserve_aspect_ratio);
     EXPECT_EQ (hints.aspect_ratio_width, 1120u);
     EXPECT_EQ (hints.aspect_ratio_height, 680u);
-    EXPECT_EQ (hints.can_resize_horizontally, gui->can_resize (plugin));
 
-    if (gui->can_resize (plugin))
+    // adjust_size: the design ratio within 75 % to 200 %, in physical pixels at the host's scale.
+    const struct
     {
-        uint32_t w = 1500, h = 1500;
+        double scale;
+        uint32_t askedWidth, askedHeight, width, height;
+    } adjustments[] = {
+        { 1.0, 1500, 1500, 1500, 911 },  { 1.0, 2000, 680, 1120, 680 },   { 1.0, 100, 100, 840, 510 },
+        { 1.0, 9000, 9000, 2240, 1360 }, { 2.0, 1000, 1000, 1680, 1020 }, { 2.0, 9000, 9000, 4480, 2720 },
+    };
+    for (const auto& row : adjustments)
+    {
+        ASSERT_TRUE (gui->set_scale (plugin, row.scale));
+        uint32_t w = row.askedWidth, h = row.askedHeight;
         ASSERT_TRUE (gui->adjust_size (plugin, &w, &h));
-        EXPECT_NEAR ((double)w / (double)h, 1120.0 / 680.0, 0.01);
-        EXPECT_LE (w, 1500u);
-        EXPECT_TRUE (gui->set_size (plugin, w, h));
+        EXPECT_EQ (w, row.width) << row.askedWidth << " x " << row.askedHeight << " at " << row.scale;
+        EXPECT_EQ (h, row.height) << row.askedWidth << " x " << row.askedHeight << " at " << row.scale;
+    }
+    ASSERT_TRUE (gui->set_scale (plugin, 1.0));
+
+    const auto pump = [&] {
+        for (int i = 0; i < 40; ++i)
+        {
+            host.pumpRunLoop (*plugin);
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        }
+        XSync (display, False);
+    };
+
+    // Sizes set through the host's interface, and where the X server shows the canvas: the left
+    // column's card starts 16 design pixels in, the right column's ends 16 before the canvas's
+    // end, with equal bars either side when the host imposes a wider window.
+    const struct
+    {
+        const char* name;
+        double scale;
+        uint32_t width, height;
+        int canvasWidth;
+    } sizes[] = {
+        { "100", 1.0, 1120, 680, 1120 },           { "75", 1.0, 840, 510, 840 },        { "200", 1.0, 2240, 1360, 2240 },
+        { "host-2000x680", 1.0, 2000, 680, 1120 }, { "scale2", 2.0, 2240, 1360, 2240 },
+    };
+    const auto* shots = std::getenv ("NIMBARA_SCREENSHOT_DIR");
+
+    for (const auto& size : sizes)
+    {
+        SCOPED_TRACE (size.name);
+        ASSERT_TRUE (gui->set_scale (plugin, size.scale));
+        ASSERT_TRUE (gui->set_size (plugin, size.width, size.height));
+        pump();
 
         uint32_t now = 0, nowHeight = 0;
         ASSERT_TRUE (gui->get_size (plugin, &now, &nowHeight));
-        EXPECT_EQ (now, w);
-        EXPECT_EQ (nowHeight, h);
+        EXPECT_EQ (now, size.width);
+        EXPECT_EQ (nowHeight, size.height);
+
+        const auto child = embeddedWindow (display, parent);
+        ASSERT_NE (child, 0u);
+        const auto picture = grab (display, child);
+        EXPECT_EQ (picture.width, (int)size.width);
+        EXPECT_EQ (picture.height, (int)size.height);
+        std::cout << size.name << ": set_size " << size.width << " x " << size.height << " at scale " << size.scale
+                  << ", get_size " << now << " x " << nowHeight << ", X window " << picture.width << " x " << picture.height
+                  << "\n";
+        if (picture.pixels.empty())
+            continue;
+        if (shots != nullptr)
+            picture.save (std::string (shots) + "/clap-" + size.name + ".ppm");
+
+        const auto scale = size.canvasWidth / 1120.0;
+        const auto bar = ((int)size.width - size.canvasWidth) / 2;
+        const auto [left, right] = picture.cardEdges ((int)(300 * scale));
+        EXPECT_NEAR (left, bar + 16 * scale, 1.5);
+        EXPECT_NEAR (picture.width - 1 - right, bar + 16 * scale, 1.5);
+
+        // The background reaches every corner of the window: dark blue-grey, never black (the
+        // bottom right is the corner resizer's, so that probe stays above it).
+        for (const auto& corner : { std::pair<int, int> (2, 2),
+                                    { picture.width - 3, 2 },
+                                    { 2, picture.height - 3 },
+                                    { picture.width - 3, picture.height - 40 } })
+        {
+            const auto p = picture.at (corner.first, corner.second);
+            EXPECT_GT (WindowPicture::brightness (p), 15) << corner.first << ", " << corner.second;
+            EXPECT_LT (WindowPicture::brightness (p), 110) << corner.first << ", " << corner.second;
+        }
     }
 
     // The framework's message loop runs inside this host: its X11 connection is among the fds.
-    for (int i = 0; i < 30; ++i)
-    {
-        host.pumpRunLoop (*plugin);
-        std::this_thread::sleep_for (std::chrono::milliseconds (10));
-    }
-
     EXPECT_GE (host.fds.size(), 2u);
 
     EXPECT_TRUE (gui->hide (plugin));
     gui->destroy (plugin);
+    EXPECT_EQ (embeddedWindow (display, parent), 0u);
     plugin->destroy (plugin);
 
     EXPECT_TRUE (host.fds.empty());

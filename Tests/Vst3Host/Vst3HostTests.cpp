@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 
 namespace
 {
@@ -389,6 +390,67 @@ TEST_F (Vst3HostTest, StateRoundTripsThroughTheHost)
     for (int i = 0; i < 16; ++i)
         EXPECT_NEAR (other->getParameters()[i]->getValue(), instance->getParameters()[i]->getValue(), 1.0e-6f)
             << identifiers[i];
+}
+
+// Needs an X server (for example Xvfb); skipped without one. The framework's own hosting puts the
+// plug-in's view in a window of this process and talks to it through IPlugView: canResize,
+// checkSizeConstraint and onSize when the window is resized, setContentScaleFactor when the host
+// scales.
+TEST_F (Vst3HostTest, EditorOpensResizesAtItsRatioAndScalesOnce)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no X display";
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    editor->setVisible (true);
+    const auto settle = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (150); };
+    settle();
+
+    // The framework's window asks checkSizeConstraint only of a view whose canResize is true, so
+    // the sizes below coming back constrained, not refused, show both.
+    EXPECT_EQ (editor->getWidth(), 1120);
+    EXPECT_EQ (editor->getHeight(), 680);
+
+    // Window sizes a user or host might ask for, and what checkSizeConstraint lets through.
+    const struct
+    {
+        int width, height, expectedWidth, expectedHeight;
+    } sizes[] = {
+        { 2000, 680, 1120, 680 },   { 1500, 1500, 1500, 911 }, { 100, 100, 840, 510 },
+        { 5000, 5000, 2240, 1360 }, { 840, 510, 840, 510 },    { 1120, 680, 1120, 680 },
+    };
+    for (const auto& size : sizes)
+    {
+        editor->setSize (size.width, size.height);
+        settle();
+        EXPECT_EQ (editor->getWidth(), size.expectedWidth) << size.width << " x " << size.height;
+        EXPECT_EQ (editor->getHeight(), size.expectedHeight) << size.width << " x " << size.height;
+        std::cout << "asked " << size.width << " x " << size.height << ", view constrained to " << editor->getWidth()
+                  << " x " << editor->getHeight() << "\n";
+    }
+
+    // A host scale of 2 doubles the view once: not the editor's own scale on top of the host's.
+    editor->setScaleFactor (2.0f);
+    settle();
+    EXPECT_EQ (editor->getWidth(), 2240);
+    EXPECT_EQ (editor->getHeight(), 1360);
+    std::cout << "content scale 2: view " << editor->getWidth() << " x " << editor->getHeight() << "\n";
+
+    editor->setSize (2000, 2000); // physical pixels at scale 2: 1000 x 1000 of the editor's own
+    settle();
+    EXPECT_EQ (editor->getWidth(), 2000);
+    EXPECT_NEAR (editor->getHeight(), 1214, 1); // 607.1 of its own, rounded up to whole pixels
+
+    editor->setScaleFactor (1.0f);
+    settle();
+    EXPECT_EQ (editor->getWidth(), 1000); // the same size of its own, now in fewer pixels
+    EXPECT_NEAR (editor->getHeight(), 607, 1);
+    std::cout << "content scale back to 1: view " << editor->getWidth() << " x " << editor->getHeight() << "\n";
+
+    editor.reset();
+    EXPECT_EQ (instance->getActiveEditor(), nullptr);
 }
 } // namespace
 
