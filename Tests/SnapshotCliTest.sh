@@ -32,7 +32,8 @@ png_size() { # prints "WIDTHxHEIGHT" from the PNG header
 }
 
 check 0 "list" "$snapshot" --list
-grep -qx "lookandfeel-demo" out.txt && grep -qx "editor" out.txt || fail "--list misses a name"
+grep -qx "lookandfeel-demo" out.txt && grep -qx "editor" out.txt && grep -qx "presetbar" out.txt ||
+    fail "--list misses a name"
 
 # Size and scale: (size option, scale, expected picture size).
 while read -r size scale expected; do
@@ -56,6 +57,13 @@ check 0 "editor" "$snapshot" editor editor.png
 "$snapshot" lookandfeel-demo low.png --set decaySec=0.5 > /dev/null 2>&1
 "$snapshot" lookandfeel-demo high.png --set decaySec=30 > /dev/null 2>&1
 cmp -s low.png high.png && fail "--set does not change the picture"
+
+# The preset bar at its own size; the bypassed look differs.
+check 0 "presetbar" "$snapshot" presetbar bar.png
+[ "$(png_size bar.png)" = 1088x48 ] || fail "presetbar: picture $(png_size bar.png), expected 1088x48"
+check 0 "presetbar bypassed" "$snapshot" presetbar bar-bypassed.png --set bypass=1
+cmp -s bar.png bar-bypassed.png && fail "presetbar: bypass does not change the picture"
+
 [ -e .config ] && fail "banks written into the home folder"
 
 mkdir folder.png
