@@ -29,6 +29,16 @@ public:
 
     void setProcessor (NimbaraAudioProcessor& processor);
 
+    // The lists' operations, decided by the controller (see PresetBarController).
+    void refreshBankBox() { controller.refreshBankBox(); }
+    void refreshPresetBox() { controller.refreshPresetBox(); }
+    void showBank (const juce::String& bankName) { controller.showBank (bankName); }
+    void selectBank (const juce::String& bankName) { controller.selectBank (bankName); }
+    void stepPreset (int step) { controller.stepPreset (step); }
+
+    // Shows the bypass state on the button and as a reddish overlay on the bar.
+    void updateBypassLook (bool on);
+
     // The timer's work: UNDO and REDO enabled as the undo history allows, and the bypass look kept
     // in step with the button. Public so that tools and tests can run it without a message loop.
     void tick();
@@ -40,7 +50,6 @@ private:
     friend struct PresetBarTestAccess;
 
     void timerCallback() override { tick(); }
-    void updateBypassLook (bool on);
     void showLists();
     void menuItemChosen();
 

@@ -186,34 +186,38 @@ void PresetBarController::save()
                     { "bankSelect", "Bank:", initialBank, processor->bankManager.getBankNames(), true } };
     form.buttons = { { "Save", 1 }, { "Cancel", 0 } };
 
-    dialogs.showForm (form, whileAlive ([this] (const PresetDialogs::FormAnswer& answer) {
-                          if (answer.result == 0)
-                              return;
+    dialogs.showForm (form, whileAlive ([this] (const PresetDialogs::FormAnswer& answer) { saveAnswered (answer); }));
+}
 
-                          const auto bank = answer.text["bankSelect"].trim();
-                          const auto preset = answer.text["presetName"].trim();
+void PresetBarController::saveAnswered (const PresetDialogs::FormAnswer& answer)
+{
+    if (answer.result == 0)
+        return;
 
-                          if (bank.isEmpty())
-                              return dialogs.showMessage (Icon::warning, savePresetTitle, "Bank name cannot be empty.");
+    const auto bank = answer.text["bankSelect"].trim();
+    const auto preset = answer.text["presetName"].trim();
 
-                          if (isFactoryBank (bank))
-                              return dialogs.showMessage (Icon::warning,
-                                                          savePresetTitle,
-                                                          "Cannot save presets directly to the read-only 'Factory' "
-                                                          "bank. Please choose a different bank name.");
+    // The refusals in this order: an empty bank is reported even when the preset name is empty too.
+    if (bank.isEmpty())
+        return dialogs.showMessage (Icon::warning, savePresetTitle, "Bank name cannot be empty.");
 
-                          if (preset.isEmpty())
-                              return dialogs.showMessage (Icon::warning, savePresetTitle, "Preset name cannot be empty.");
+    if (isFactoryBank (bank))
+        return dialogs.showMessage (Icon::warning,
+                                    savePresetTitle,
+                                    "Cannot save presets directly to the read-only 'Factory' bank. Please choose a "
+                                    "different bank name.");
 
-                          dialogs.confirm (Icon::question,
-                                           "Confirm Save",
-                                           "Are you sure you want to save the preset " + quoted (preset) + " to bank "
-                                               + quoted (bank) + "?",
-                                           whileAlive ([this, bank, preset] (bool yes) {
-                                               if (yes)
-                                                   saveConfirmed (bank, preset);
-                                           }));
-                      }));
+    if (preset.isEmpty())
+        return dialogs.showMessage (Icon::warning, savePresetTitle, "Preset name cannot be empty.");
+
+    // The confirmation carries the names as they are now, whatever the lists show later.
+    dialogs.confirm (Icon::question,
+                     "Confirm Save",
+                     "Are you sure you want to save the preset " + quoted (preset) + " to bank " + quoted (bank) + "?",
+                     whileAlive ([this, bank, preset] (bool yes) {
+                         if (yes)
+                             saveConfirmed (bank, preset);
+                     }));
 }
 
 void PresetBarController::saveConfirmed (const juce::String& bank, const juce::String& preset)
@@ -248,22 +252,29 @@ void PresetBarController::initialise()
                      "Initialize Settings",
                      "Are you sure you want to initialize all parameters to their default settings?",
                      whileAlive ([this] (bool yes) {
-                         if (! yes || processor == nullptr)
-                             return;
-
-                         // One undo step takes the whole initialisation back.
-                         processor->undoManager.beginNewTransaction ("Initialize Parameters");
-
-                         // "Init Space", bypass (last in the table) included, which it holds off.
-                         const auto& initSpace = BankManager::factoryPresets.front();
-                         jassert (juce::String (initSpace.name) == "Init Space");
-
-                         for (size_t i = 0; i < ParameterIds::all.size(); ++i)
-                             if (auto* parameter = processor->parameters.getParameter (ParameterIds::all[i]))
-                                 parameter->setValueNotifyingHost (parameter->convertTo0to1 (initSpace.values[i]));
-
-                         processor->requestReset();
+                         if (yes)
+                             initialiseConfirmed();
                      }));
+}
+
+void PresetBarController::initialiseConfirmed()
+{
+    if (processor == nullptr)
+        return;
+
+    // One undo step takes the whole initialisation back.
+    processor->undoManager.beginNewTransaction ("Initialize Parameters");
+
+    // "Init Space", bypass (last in the table) included, which it holds off.
+    const auto& initSpace = BankManager::factoryPresets.front();
+    jassert (juce::String (initSpace.name) == "Init Space");
+
+    for (size_t i = 0; i < ParameterIds::all.size(); ++i)
+        if (auto* parameter = processor->parameters.getParameter (ParameterIds::all[i]))
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (initSpace.values[i]));
+
+    // The tail goes with the old settings; the lists keep showing what they showed.
+    processor->requestReset();
 }
 
 juce::String PresetBarController::aboutMessage()
@@ -375,16 +386,19 @@ void PresetBarController::renameBank()
     form.buttons = { { "Rename", 1 }, { "Cancel", 0 } };
 
     dialogs.showForm (form, whileAlive ([this, bank] (const PresetDialogs::FormAnswer& answer) {
-                          const auto newName = answer.text["bankName"].trim();
-
-                          // A refused rename (for one, onto a bank that exists) changes nothing, silently.
-                          if (answer.result == 0 || newName.isEmpty() || newName == bank
-                              || ! processor->bankManager.renameBank (bank, newName))
-                              return;
-
-                          refillBanks();
-                          showBank (newName);
+                          if (answer.result != 0)
+                              renameAnswered (bank, answer.text["bankName"].trim());
                       }));
+}
+
+void PresetBarController::renameAnswered (const juce::String& bank, const juce::String& newName)
+{
+    // A refused rename (onto a bank that exists, for one) changes nothing and says nothing.
+    if (newName.isEmpty() || newName == bank || ! processor->bankManager.renameBank (bank, newName))
+        return;
+
+    refillBanks();
+    showBank (newName);
 }
 
 void PresetBarController::deleteBank()
@@ -401,13 +415,16 @@ void PresetBarController::deleteBank()
                      "Confirm Delete Bank",
                      "Are you sure you want to delete the bank " + quoted (bank) + "? This action cannot be undone.",
                      whileAlive ([this, bank] (bool yes) {
-                         if (! yes)
-                             return;
-
-                         processor->bankManager.deleteBank (bank);
-                         refillBanks();
-                         selectBank (factoryBank);
+                         if (yes)
+                             deleteConfirmed (bank);
                      }));
+}
+
+void PresetBarController::deleteConfirmed (const juce::String& bank)
+{
+    processor->bankManager.deleteBank (bank);
+    refillBanks();
+    selectBank (factoryBank);
 }
 
 void PresetBarController::runMenuItem (int itemId)

@@ -85,7 +85,11 @@ private:
     void selectPreset (int presetId);
     void runBankChange();
 
+    void saveAnswered (const PresetDialogs::FormAnswer& answer);
     void saveConfirmed (const juce::String& bank, const juce::String& preset);
+    void initialiseConfirmed();
+    void renameAnswered (const juce::String& bank, const juce::String& newName);
+    void deleteConfirmed (const juce::String& bank);
     void importChosen (const juce::File& file);
     void exportChosen (const juce::String& bank, const juce::File& destination);
 
