@@ -12,6 +12,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace juce
@@ -509,14 +510,24 @@ TEST_F (PresetBarTest, BypassMovesTheParameterAndAutomationMovesTheButtonAndOver
     EXPECT_GT (overlayRed(), activeRed + 10);
 
     set (ParameterIds::bypass, 0.0f); // the host automates it
-    bar->tick();
     EXPECT_FALSE (ui->bypass().getToggleState());
     EXPECT_EQ (ui->bypass().getButtonText(), "BYPASS");
     EXPECT_EQ (overlayRed(), activeRed);
 
-    set (ParameterIds::bypass, 1.0f);
-    bar->tick();
+    // Automation from the host's audio thread arrives through the message queue.
+    std::thread ([this] { set (ParameterIds::bypass, 1.0f); }).join();
+    pumpMessages();
     EXPECT_EQ (ui->bypass().getButtonText(), "BYPASSED");
+    EXPECT_TRUE (ui->bypassShown());
+
+    // A button state changed without its click action: the timer brings the look along.
+    ui->bypass().setToggleState (false, juce::dontSendNotification);
+    EXPECT_TRUE (ui->bypassShown());
+    bar->tick();
+    EXPECT_FALSE (ui->bypassShown());
+    EXPECT_EQ (ui->bypass().getButtonText(), "BYPASS");
+    ui->bypass().setToggleState (true, juce::dontSendNotification);
+    bar->tick();
 
     // A tree without the parameter leaves the button disabled and unbound.
     bar->attachBypass (processor.parameters, "noSuchParameter");
