@@ -8,7 +8,14 @@ namespace
 {
 constexpr float twoPi = juce::MathConstants<float>::twoPi;
 
-float follow (float smoothed, float target) noexcept { return 0.85f * smoothed + 0.15f * target; }
+// smoothed × (1 − share) + target × share. In floats the approach stalls an ulp or two short of
+// the target; a step that no longer moves the value lands on it, so a settled value equals its
+// target (the trail count has a threshold at exactly 20).
+float follow (float smoothed, float target, float share = 0.15f) noexcept
+{
+    const auto next = smoothed + share * (target - smoothed);
+    return next == smoothed ? target : next;
+}
 
 // One step of at most 2π keeps a phase in [0, 2π) with a single subtraction.
 float advancePhase (float phase, float step) noexcept
@@ -35,7 +42,7 @@ void VisualizerState::tick (const Inputs& in) noexcept
     decaySmoothed = follow (decaySmoothed, in.decaySec);
     diffusionSmoothed = follow (diffusionSmoothed, in.diffusionPercent / 100.0f);
     epicSmoothed = follow (epicSmoothed, in.epicPercent / 100.0f);
-    levelSmoothed = 0.7f * levelSmoothed + 0.3f * in.wetLevel;
+    levelSmoothed = follow (levelSmoothed, in.wetLevel, 0.3f);
     widthSmoothed = follow (widthSmoothed, in.widthPercent / 100.0f);
     modeIndex = in.mode;
 
