@@ -461,6 +461,7 @@ TEST (VisualizerDrawing, SmallerThanItsMarginsStillPaints)
             SCOPED_TRACE (juce::String (mode) + ": " + juce::String (size.x) + "x" + juce::String (size.y));
             harness.set (ParameterIds::mode, (float)mode);
             harness.settle();
+            harness.processor.wetLevel.store (6.0f); // loud: alphas past 1, the figure past the viewer
             ReverbVisualizerComponent visualiser (harness.processor);
             visualiser.setSize (size.x, size.y);
             for (int i = 0; i < 30; ++i)

@@ -181,7 +181,9 @@ void ReverbVisualizerComponent::paintWave (juce::Graphics& g, const VisualizerLa
         wave.lineTo (points[n]);
 
     const auto& area = layout.waveArea;
-    if (! area.isEmpty()) // the fill's gradient needs two distinct ends
+    // With no width there is nothing to fill, and the gradient's two ends would coincide; with
+    // no height the fill still spans the swing of the wave about its rest line.
+    if (area.getWidth() > 0.0f)
     {
         auto fill = wave;
         fill.lineTo (area.getBottomRight());
