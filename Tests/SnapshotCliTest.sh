@@ -32,8 +32,10 @@ png_size() { # prints "WIDTHxHEIGHT" from the PNG header
 }
 
 check 0 "list" "$snapshot" --list
-grep -qx "lookandfeel-demo" out.txt && grep -qx "editor" out.txt && grep -qx "visualizer" out.txt ||
-    fail "--list misses a name"
+grep -qx "lookandfeel-demo" out.txt && grep -qx "editor" out.txt || fail "--list misses a name"
+for name in knob section space damp epic meter visualizer; do
+    grep -qx "$name" out.txt || fail "--list misses $name"
+done
 
 # Size and scale: (size option, scale, expected picture size).
 while read -r size scale expected; do
@@ -57,6 +59,10 @@ check 0 "editor" "$snapshot" editor editor.png
 "$snapshot" lookandfeel-demo low.png --set decaySec=0.5 > /dev/null 2>&1
 "$snapshot" lookandfeel-demo high.png --set decaySec=30 > /dev/null 2>&1
 cmp -s low.png high.png && fail "--set does not change the picture"
+# The meter shows the level asked for on its first drawing, with no timer tick.
+"$snapshot" meter quiet.png --level 0 > /dev/null 2>&1
+"$snapshot" meter loud.png --level 1 > /dev/null 2>&1
+[ -s quiet.png ] && [ -s loud.png ] && ! cmp -s quiet.png loud.png || fail "--level does not reach the meter"
 
 # The visualiser animates: --ticks advances it, so the picture depends on the frame count.
 check 0 "visualizer" "$snapshot" visualizer vis.png --set epicEngine=100

@@ -2,14 +2,50 @@
 
 #include "LookAndFeelDemoComponent.h"
 
+#include "Editor/DampFilterPanelComponent.h"
+#include "Editor/EpicPanelComponent.h"
+#include "Editor/LevelMeterComponent.h"
+#include "Editor/ParameterKnob.h"
 #include "Editor/ReverbVisualizerComponent.h"
+#include "Editor/SectionPanelComponent.h"
+#include "Editor/SpacePanelComponent.h"
+
+namespace
+{
+std::unique_ptr<ParameterKnob> knobFor (NimbaraAudioProcessor& p, const char* caption, const char* id)
+{
+    auto knob = std::make_unique<ParameterKnob> (caption, "s", 2);
+    knob->attachToParameter (p.parameters, id);
+    return knob;
+}
+
+// The output meter, as the epic panel shows it (--level sets what it reads).
+std::unique_ptr<LevelMeterComponent> meterFor (NimbaraAudioProcessor& p)
+{
+    return std::make_unique<LevelMeterComponent> ("OUT", [&p] { return p.outputLevel.load(); });
+}
+
+std::unique_ptr<SectionPanelComponent> sectionFor (const char* title, const char* subtitle)
+{
+    auto section = std::make_unique<SectionPanelComponent> (title);
+    section->setSubtitle (subtitle);
+    return section;
+}
+} // namespace
 
 const std::map<juce::String, SnapshotRegistry::Factory>& SnapshotRegistry::entries()
 {
     using P = NimbaraAudioProcessor;
     static const std::map<juce::String, Factory> registry {
         { "editor", [] (P& p) { return std::unique_ptr<juce::Component> (p.createEditor()); } },
+        { "damp", [] (P& p) { return sized (std::make_unique<DampFilterPanelComponent> (p.parameters), 250, 430); } },
+        { "epic", [] (P& p) { return sized (std::make_unique<EpicPanelComponent> (p.parameters, p), 1088, 150); } },
+        { "knob", [] (P& p) { return sized (knobFor (p, "DECAY", "decaySec"), 93, 136); } },
+        { "knob-unbound", [] (P& p) { return sized (knobFor (p, "UNBOUND", "noSuchParameter"), 93, 136); } },
         { "lookandfeel-demo", [] (P& p) { return sized (std::make_unique<LookAndFeelDemoComponent> (p), 200, 190); } },
+        { "meter", [] (P& p) { return sized (meterFor (p), 210, 14); } },
+        { "section", [] (P&) { return sized (sectionFor ("SPACE", "TIME & SIZE"), 250, 120); } },
+        { "space", [] (P& p) { return sized (std::make_unique<SpacePanelComponent> (p.parameters), 250, 430); } },
         { "visualizer", [] (P& p) { return sized (std::make_unique<ReverbVisualizerComponent> (p), 556, 430); } },
     };
     return registry;

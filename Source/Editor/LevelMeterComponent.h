@@ -1,0 +1,43 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+// A horizontal peak meter with its caption at the left. It draws whatever its source returns at
+// the moment it paints (the processor publishes levels already smoothed) and keeps no state; its
+// owner repaints it on a timer.
+class LevelMeterComponent : public juce::Component
+{
+public:
+    using LevelSource = std::function<float()>; // linear peak level
+
+    LevelMeterComponent (juce::String caption, LevelSource source);
+
+    // Below −40 dB the bar is empty; −40 … 0 dB fill the first 85 % linearly in decibels, 0 … +6 dB
+    // the last 15 % (drawn red); louder stays full.
+    static constexpr float zeroDbProportion = 0.85f;
+    static float decibelsFor (float level) noexcept;      // limited below at −60; −60 for silence
+    static float proportionFor (float decibels) noexcept; // 0 at or below −40 dB
+
+    // The parts of a meter w × h showing `level`: the bar (right of the caption), its cyan and red
+    // fills (empty when absent) and the column of the 0 dB mark.
+    struct Bar
+    {
+        juce::Rectangle<float> caption, trough, cyan, red;
+        int zeroDbX = 0;
+    };
+    static Bar barFor (float level, float width, float height) noexcept;
+
+    void paint (juce::Graphics&) override;
+
+    // Public so that tests can reach the handler without a window on screen.
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
+private:
+    const juce::String caption;
+    const LevelSource source;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LevelMeterComponent)
+};

@@ -1,0 +1,50 @@
+#include "SectionPanelComponent.h"
+
+#include "CustomLookAndFeel.h"
+
+SectionPanelComponent::SectionPanelComponent (juce::String titleToUse) : title (std::move (titleToUse))
+{
+    setInterceptsMouseClicks (true, true);
+    // A card is decoration: screen readers find the controls on it by their own names.
+    setAccessible (false);
+}
+
+void SectionPanelComponent::setSubtitle (juce::String text)
+{
+    subtitle = std::move (text);
+    repaint();
+}
+
+juce::Rectangle<float> SectionPanelComponent::textAreaFor (int width, int height) noexcept
+{
+    return { 16.0f, 10.0f, (float)juce::jmax (0, width - 32), (float)juce::jmin (juce::jmax (0, height - 20), 24) };
+}
+
+void SectionPanelComponent::mouseEnter (const juce::MouseEvent&)
+{
+    hovered = true;
+    repaint();
+}
+
+void SectionPanelComponent::mouseExit (const juce::MouseEvent&)
+{
+    hovered = false;
+    repaint();
+}
+
+void SectionPanelComponent::paint (juce::Graphics& g)
+{
+    drawPanelBackground (g, getLocalBounds().toFloat(), hovered);
+
+    const auto area = textAreaFor (getWidth(), getHeight());
+    g.setFont (juce::Font (12.0f, juce::Font::bold));
+    g.setColour (CustomLookAndFeel::textDimColour);
+    g.drawText (title.toUpperCase(), area, juce::Justification::centredLeft, false);
+
+    if (subtitle.isNotEmpty())
+    {
+        g.setFont (juce::Font (10.0f));
+        g.setColour (CustomLookAndFeel::mutedTextColour);
+        g.drawText (subtitle, area, juce::Justification::centredRight, false);
+    }
+}
