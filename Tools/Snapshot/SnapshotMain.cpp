@@ -6,6 +6,7 @@
 #include "SnapshotRegistry.h"
 
 #include "Editor/CustomLookAndFeel.h"
+#include "Editor/ReverbVisualizerComponent.h"
 
 #include <cmath>
 #include <iostream>
@@ -57,6 +58,17 @@ void applySettings (OfflineRenderer& renderer, const SnapshotOptions& options)
     processor.outputLevel.store (options.level);
 }
 
+// No message loop runs here, so timers never fire: advance every animated part of the drawn
+// component (the editor's visualiser included) by hand.
+void advance (juce::Component& component, int ticks)
+{
+    if (auto* visualiser = dynamic_cast<ReverbVisualizerComponent*> (&component))
+        for (int i = 0; i < ticks; ++i)
+            visualiser->timerCallback();
+    for (auto* child : component.getChildren())
+        advance (*child, ticks);
+}
+
 // The picture's size: the component's scaled, halves rounded up so no edge is lost.
 int scaled (int size, double scale) { return juce::jmax (1, (int)std::lround (size * scale)); }
 
@@ -103,6 +115,8 @@ int run (const juce::StringArray& args)
         component->setSize (options.width, options.height);
     if (component->getBounds().isEmpty())
         throw UsageError ((options.name + " has no size of its own: give --size WxH").toStdString());
+
+    advance (*component, options.ticks);
 
     if (dynamic_cast<juce::GenericAudioProcessorEditor*> (component.get()) != nullptr)
         std::cerr << "note: the processor still returns the framework's generic editor\n";

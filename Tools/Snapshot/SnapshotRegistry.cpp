@@ -8,6 +8,7 @@
 #include "Editor/LevelMeterComponent.h"
 #include "Editor/ParameterKnob.h"
 #include "Editor/PresetBarComponent.h"
+#include "Editor/ReverbVisualizerComponent.h"
 #include "Editor/SectionPanelComponent.h"
 #include "Editor/SpacePanelComponent.h"
 
@@ -59,6 +60,7 @@ const std::map<juce::String, SnapshotRegistry::Factory>& SnapshotRegistry::entri
         { "presetbar", [] (P& p) { return sized (presetBarFor (p), 1088, 48); } },
         { "section", [] (P&) { return sized (sectionFor ("SPACE", "TIME & SIZE"), 250, 120); } },
         { "space", [] (P& p) { return sized (std::make_unique<SpacePanelComponent> (p.parameters), 250, 430); } },
+        { "visualizer", [] (P& p) { return sized (std::make_unique<ReverbVisualizerComponent> (p), 556, 430); } },
     };
     return registry;
 }
