@@ -4,6 +4,7 @@
 #include "RenderOptions.h"
 #include "SnapshotOptions.h"
 #include "SnapshotRegistry.h"
+#include "ToolMain.h"
 
 #include "Editor/CustomLookAndFeel.h"
 #include "Editor/ReverbVisualizerComponent.h"
@@ -129,26 +130,4 @@ int run (const juce::StringArray& args)
 }
 } // namespace
 
-int main (int argc, char* argv[])
-{
-    const juce::ScopedJuceInitialiser_GUI juce;
-
-    juce::StringArray args;
-    for (int i = 1; i < argc; ++i)
-        args.add (juce::String::fromUTF8 (argv[i]));
-
-    try
-    {
-        return run (args);
-    }
-    catch (const UsageError& e)
-    {
-        std::cerr << "nimbara-snapshot: " << e.what() << "\n";
-        return 2;
-    }
-    catch (const std::exception& e)
-    {
-        std::cerr << "nimbara-snapshot: " << e.what() << "\n";
-        return 1;
-    }
-}
+int main (int argc, char* argv[]) { return runTool ("nimbara-snapshot", argc, argv, run); }
