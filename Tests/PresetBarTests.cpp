@@ -322,9 +322,8 @@ protected:
     juce::Random random { 7 };
 };
 
-const juce::StringArray factoryNames {
-    "Init Space", "Ethereal Cathedral", "Deep Nebula Cave", "Vocal Plate Room", "Shimmering Portal"
-};
+const juce::StringArray factoryNames { "Init Space", "Ethereal Cathedral", "Deep Nebula Cave", "Vocal Plate Room",
+                                       "Shimmering Portal" };
 
 // "Init Space" written out by hand: what INIT sets, bypass last.
 const std::vector<std::pair<const char*, float>> initSpace {
@@ -563,10 +562,8 @@ TEST_F (PresetBarTest, MenuRunsItsEntryAndReadsMenuAgain)
     EXPECT_TRUE (
         about.message.startsWith ("Version 0.9.0\nNimbara\nDeveloped by Orlith\n\nBuilt with JUCE " + juceVersion + "\n"))
         << about.message;
-    for (const auto* part : { "GNU General Public License, version 3",
-                              "Nimbara itself is distributed",
-                              "JUCE is a trademark of",
-                              "https://www.gnu.org/licenses/gpl-3.0.html" })
+    for (const auto* part : { "GNU General Public License, version 3", "Nimbara itself is distributed",
+                              "JUCE is a trademark of", "https://www.gnu.org/licenses/gpl-3.0.html" })
         EXPECT_TRUE (about.message.contains (part)) << part;
     EXPECT_FALSE (about.message.contains ("JUCE 8"));
 
@@ -926,8 +923,7 @@ TEST_F (PresetBarTest, AnswersArrivingAfterTheBarClosedActOnNothing)
     };
     const auto yes = [] (ScriptedDialogs& d) { d.answerConfirm (true); };
     const Row rows[] = {
-        { "save form",
-          [] (auto& c) { c.save(); },
+        { "save form", [] (auto& c) { c.save(); },
           [] (auto& d) {
               d.answerForm (1, { { "bankSelect", "Late" }, { "presetName", "Pad" } });
           } },
@@ -939,16 +935,13 @@ TEST_F (PresetBarTest, AnswersArrivingAfterTheBarClosedActOnNothing)
           yes },
         { "init", [] (auto& c) { c.initialise(); }, yes },
         { "delete", [] (auto& c) { c.deleteBank(); }, yes },
-        { "rename",
-          [] (auto& c) { c.renameBank(); },
+        { "rename", [] (auto& c) { c.renameBank(); },
           [] (auto& d) {
               d.answerForm (1, { { "bankName", "Late" } });
           } },
-        { "import",
-          [] (auto& c) { c.importBank(); },
+        { "import", [] (auto& c) { c.importBank(); },
           [this] (auto& d) { d.answerFile (folder.banks.getChildFile ("Live.nmbk")); } },
-        { "export",
-          [] (auto& c) { c.exportBank(); },
+        { "export", [] (auto& c) { c.exportBank(); },
           [this] (auto& d) { d.answerFile (folder.outside.getChildFile ("Late.nmbk")); } },
     };
 

@@ -41,10 +41,7 @@ juce::Label* statusLine (juce::Component& visualiser)
 
 juce::Image paintOf (juce::Component& component)
 {
-    juce::Image image (juce::Image::ARGB,
-                       std::max (1, component.getWidth()),
-                       std::max (1, component.getHeight()),
-                       true,
+    juce::Image image (juce::Image::ARGB, std::max (1, component.getWidth()), std::max (1, component.getHeight()), true,
                        juce::SoftwareImageType());
     juce::Graphics g (image);
     component.paintEntireComponent (g, false);
@@ -53,10 +50,8 @@ juce::Image paintOf (juce::Component& component)
 
 int channelDistance (juce::Colour a, juce::Colour b)
 {
-    return std::max ({ std::abs (a.getRed() - b.getRed()),
-                       std::abs (a.getGreen() - b.getGreen()),
-                       std::abs (a.getBlue() - b.getBlue()),
-                       std::abs (a.getAlpha() - b.getAlpha()) });
+    return std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                       std::abs (a.getBlue() - b.getBlue()), std::abs (a.getAlpha() - b.getAlpha()) });
 }
 } // namespace
 

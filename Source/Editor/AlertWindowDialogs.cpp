@@ -53,8 +53,7 @@ std::unique_ptr<juce::AlertWindow> AlertWindowDialogs::createWindow (Icon icon, 
 void AlertWindowDialogs::open (std::unique_ptr<juce::AlertWindow> window,
                                std::function<void (int, juce::AlertWindow&)> onClose)
 {
-    openWindows.erase (std::remove_if (openWindows.begin(),
-                                       openWindows.end(),
+    openWindows.erase (std::remove_if (openWindows.begin(), openWindows.end(),
                                        [] (const auto& openWindow) { return openWindow.getComponent() == nullptr; }),
                        openWindows.end());
 
@@ -133,8 +132,7 @@ void AlertWindowDialogs::chooseFileToOpen (const juce::String& title, const juce
                                            std::function<void (const juce::File&)> onChosen)
 {
     launchChooser (std::make_unique<juce::FileChooser> (title, juce::File(), pattern, true),
-                   juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                   std::move (onChosen));
+                   juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles, std::move (onChosen));
 }
 
 void AlertWindowDialogs::chooseFileToSave (const juce::String& title, const juce::String& pattern,

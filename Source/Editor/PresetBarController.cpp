@@ -202,8 +202,7 @@ void PresetBarController::saveAnswered (const PresetDialogs::FormAnswer& answer)
         return dialogs.showMessage (Icon::warning, savePresetTitle, "Bank name cannot be empty.");
 
     if (isFactoryBank (bank))
-        return dialogs.showMessage (Icon::warning,
-                                    savePresetTitle,
+        return dialogs.showMessage (Icon::warning, savePresetTitle,
                                     "Cannot save presets directly to the read-only 'Factory' bank. Please choose a "
                                     "different bank name.");
 
@@ -211,8 +210,7 @@ void PresetBarController::saveAnswered (const PresetDialogs::FormAnswer& answer)
         return dialogs.showMessage (Icon::warning, savePresetTitle, "Preset name cannot be empty.");
 
     // The confirmation carries the names as they are now, whatever the lists show later.
-    dialogs.confirm (Icon::question,
-                     "Confirm Save",
+    dialogs.confirm (Icon::question, "Confirm Save",
                      "Are you sure you want to save the preset " + quoted (preset) + " to bank " + quoted (bank) + "?",
                      whileAlive ([this, bank, preset] (bool yes) {
                          if (yes)
@@ -230,8 +228,7 @@ void PresetBarController::saveConfirmed (const juce::String& bank, const juce::S
         const auto why = BankManager::isValidBankName (bank) ? "The bank file could not be written in the bank folder:\n"
                                                                    + banks.getBankFolder().getFullPathName()
                                                              : bankNameRules;
-        dialogs.showMessage (Icon::warning,
-                             savePresetTitle,
+        dialogs.showMessage (Icon::warning, savePresetTitle,
                              "The preset " + quoted (preset) + " could not be saved to bank " + quoted (bank) + ".\n\n"
                                  + why);
         return;
@@ -248,8 +245,7 @@ void PresetBarController::saveConfirmed (const juce::String& bank, const juce::S
 //==============================================================================
 void PresetBarController::initialise()
 {
-    dialogs.confirm (Icon::question,
-                     "Initialize Settings",
+    dialogs.confirm (Icon::question, "Initialize Settings",
                      "Are you sure you want to initialize all parameters to their default settings?",
                      whileAlive ([this] (bool yes) {
                          if (yes)
@@ -324,8 +320,8 @@ void PresetBarController::importChosen (const juce::File& file)
                          ? juce::String ("The file is larger than any bank: more than 16 MB.")
                          : "It could not be copied into the bank folder:\n" + banks.getBankFolder().getFullPathName();
 
-    dialogs.showMessage (
-        Icon::warning, importTitle, "The file " + quoted (file.getFullPathName()) + " could not be imported.\n\n" + why);
+    dialogs.showMessage (Icon::warning, importTitle,
+                         "The file " + quoted (file.getFullPathName()) + " could not be imported.\n\n" + why);
 }
 
 void PresetBarController::exportBank()
@@ -362,8 +358,7 @@ void PresetBarController::exportChosen (const juce::String& bank, const juce::Fi
                      : source == target        ? juce::String ("That is the bank's own file.")
                                                : juce::String ("The file could not be written there.");
 
-    dialogs.showMessage (Icon::warning,
-                         exportTitle,
+    dialogs.showMessage (Icon::warning, exportTitle,
                          "The bank " + quoted (bank) + " could not be exported to " + quoted (target.getFullPathName())
                              + ".\n\n" + why);
 }
@@ -411,8 +406,7 @@ void PresetBarController::deleteBank()
     if (isDefaultBank (bank))
         return dialogs.showMessage (Icon::warning, deleteTitle, "Cannot delete the default bank " + quoted (bank) + ".");
 
-    dialogs.confirm (Icon::warning,
-                     "Confirm Delete Bank",
+    dialogs.confirm (Icon::warning, "Confirm Delete Bank",
                      "Are you sure you want to delete the bank " + quoted (bank) + "? This action cannot be undone.",
                      whileAlive ([this, bank] (bool yes) {
                          if (yes)

@@ -154,13 +154,8 @@ void ReverbVisualizerComponent::paintShafts (juce::Graphics& g, const Visualizer
     {
         const auto shaft = layout.shaft (i, state.spinPhase);
         const auto colour = Colours::shaft (shaft.sway, epic);
-        juce::ColourGradient gradient (Colours::at (colour, 0.05f * epic),
-                                       shaft.centreX,
-                                       top,
-                                       Colours::transparentBlack,
-                                       shaft.centreX,
-                                       top + height,
-                                       true);
+        juce::ColourGradient gradient (Colours::at (colour, 0.05f * epic), shaft.centreX, top, Colours::transparentBlack,
+                                       shaft.centreX, top + height, true);
         gradient.addColour (0.35, Colours::at (colour, 0.14f * epic));
         gradient.addColour (0.65, Colours::at (colour, 0.14f * epic));
         g.setGradientFill (gradient);
@@ -171,8 +166,8 @@ void ReverbVisualizerComponent::paintShafts (juce::Graphics& g, const Visualizer
 void ReverbVisualizerComponent::paintWave (juce::Graphics& g, const VisualizerLayout& layout, juce::Colour waveColour) const
 {
     const auto level = state.levelSmoothed;
-    const auto points = layout.wave (
-        state.decaySmoothed, read (raw.lowCutHz, 120.0f), read (raw.highCutHz, 14000.0f), level, state.pulsePhase);
+    const auto points = layout.wave (state.decaySmoothed, read (raw.lowCutHz, 120.0f), read (raw.highCutHz, 14000.0f), level,
+                                     state.pulsePhase);
 
     juce::Path wave;
     wave.preallocateSpace (3 * VisualizerLayout::wavePointCount);
@@ -190,13 +185,8 @@ void ReverbVisualizerComponent::paintWave (juce::Graphics& g, const VisualizerLa
         fill.lineTo (area.getBottomLeft());
         fill.closeSubPath();
 
-        juce::ColourGradient gradient (Colours::at (waveColour, 0.08f + 0.12f * level),
-                                       area.getX(),
-                                       layout.waveMiddle,
-                                       Colours::transparentBlack,
-                                       area.getRight(),
-                                       area.getBottom(),
-                                       false);
+        juce::ColourGradient gradient (Colours::at (waveColour, 0.08f + 0.12f * level), area.getX(), layout.waveMiddle,
+                                       Colours::transparentBlack, area.getRight(), area.getBottom(), false);
         gradient.addColour (0.45, Colours::at (waveColour, 0.02f));
         g.setGradientFill (gradient);
         g.fillPath (fill);

@@ -36,8 +36,7 @@ VisualizerLayout::Shaft VisualizerLayout::shaft (int i, float spinPhase) const n
 {
     const auto theta = 1.6f * (float)i + 0.5f * spinPhase;
     return { 1.0f + inner.getWidth() * (0.28f + 0.22f * (float)i + 0.12f * std::sin (theta)),
-             inner.getWidth() * (0.16f + 0.04f * std::cos (0.7f * theta)),
-             std::sin (0.4f * theta) };
+             inner.getWidth() * (0.16f + 0.04f * std::cos (0.7f * theta)), std::sin (0.4f * theta) };
 }
 
 std::array<juce::Point<float>, VisualizerLayout::wavePointCount>

@@ -75,10 +75,7 @@ int scaled (int size, double scale) { return juce::jmax (1, (int)std::lround (si
 
 juce::Image draw (juce::Component& component, double scale)
 {
-    juce::Image image (juce::Image::ARGB,
-                       scaled (component.getWidth(), scale),
-                       scaled (component.getHeight(), scale),
-                       true,
+    juce::Image image (juce::Image::ARGB, scaled (component.getWidth(), scale), scaled (component.getHeight(), scale), true,
                        juce::SoftwareImageType());
     juce::Graphics g (image);
     g.addTransform (juce::AffineTransform::scale ((float)scale));

@@ -66,10 +66,7 @@ Figures time (const std::function<void()>& frame, int frames)
 
 juce::Image canvas (double scale)
 {
-    return { juce::Image::ARGB,
-             juce::roundToInt (width * scale),
-             juce::roundToInt (height * scale),
-             true,
+    return { juce::Image::ARGB, juce::roundToInt (width * scale), juce::roundToInt (height * scale), true,
              juce::SoftwareImageType() };
 }
 
@@ -125,13 +122,8 @@ Figures measureCard (double scale, int frames)
 
 void row (const char* name, double scale, const Figures& f)
 {
-    std::printf ("%-34s %5.0f%% %9.3f %9.3f %9.3f %9.3f %9.1f%% %10.3f\n",
-                 name,
-                 scale * 100.0,
-                 f.median / 1000.0,
-                 f.p99 / 1000.0,
-                 f.worst / 1000.0,
-                 f.mean / 1000.0,
+    std::printf ("%-34s %5.0f%% %9.3f %9.3f %9.3f %9.3f %9.1f%% %10.3f\n", name, scale * 100.0, f.median / 1000.0,
+                 f.p99 / 1000.0, f.worst / 1000.0, f.mean / 1000.0,
                  f.mean / 1000.0 * 30.0 / 10.0, // ms per frame × 30 frames / 1000 ms, in percent
                  f.wallMedian / 1000.0);
     std::fflush (stdout);
@@ -161,18 +153,9 @@ int main (int argc, char* argv[])
         { "Room light", 0, 0.0, 0.0, 1.0, 100.0, 0.0f },      { "Cave light", 2, 0.0, 0.0, 1.0, 100.0, 0.0f },
     };
 
-    std::printf ("Visualiser frame (tick + paint) at %d x %d, software renderer, %d frames each; thread CPU time\n\n",
-                 width,
-                 height,
-                 frames);
-    std::printf ("%-34s %6s %9s %9s %9s %9s %10s %10s\n",
-                 "case",
-                 "scale",
-                 "median",
-                 "p99",
-                 "worst",
-                 "mean",
-                 "core@30fps",
+    std::printf ("Visualiser frame (tick + paint) at %d x %d, software renderer, %d frames each; thread CPU time\n\n", width,
+                 height, frames);
+    std::printf ("%-34s %6s %9s %9s %9s %9s %10s %10s\n", "case", "scale", "median", "p99", "worst", "mean", "core@30fps",
                  "wall med");
     std::printf ("%-34s %6s %9s %9s %9s %9s %10s %10s\n", "", "", "ms", "ms", "ms", "ms", "", "ms");
     for (const auto scale : { 1.0, 2.0 })
