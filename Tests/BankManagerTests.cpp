@@ -117,9 +117,8 @@ const char* const expectedFactoryBank = R"(<?xml version="1.0" encoding="UTF-8"?
 </NimbaraBank>
 )";
 
-const juce::StringArray factoryPresetNames {
-    "Init Space", "Ethereal Cathedral", "Deep Nebula Cave", "Vocal Plate Room", "Shimmering Portal"
-};
+const juce::StringArray factoryPresetNames { "Init Space", "Ethereal Cathedral", "Deep Nebula Cave", "Vocal Plate Room",
+                                             "Shimmering Portal" };
 
 juce::String fileBytes (const juce::File& file)
 {
@@ -376,12 +375,8 @@ TEST_F (BankManagerTest, ValuesThatAreNotFiniteNumbersAreIgnored)
                                 <PARAM id="modDepth"/>
                                 </Parameters></Preset></NimbaraBank>)");
 
-    for (const auto* id : { ParameterIds::wetDry,
-                            ParameterIds::size,
-                            ParameterIds::damping,
-                            ParameterIds::diffusion,
-                            ParameterIds::stereoWidth,
-                            ParameterIds::modDepth })
+    for (const auto* id : { ParameterIds::wetDry, ParameterIds::size, ParameterIds::damping, ParameterIds::diffusion,
+                            ParameterIds::stereoWidth, ParameterIds::modDepth })
         setValue (id, 50.0f);
 
     ASSERT_TRUE (banks().loadPreset ("Odd", "P"));
@@ -393,12 +388,9 @@ TEST_F (BankManagerTest, ValuesThatAreNotFiniteNumbersAreIgnored)
     };
 
     // An entry without a value gives the default.
-    for (const auto& e : { Expected { ParameterIds::wetDry, 50.0f },
-                           Expected { ParameterIds::size, 50.0f },
-                           Expected { ParameterIds::damping, 50.0f },
-                           Expected { ParameterIds::diffusion, 50.0f },
-                           Expected { ParameterIds::stereoWidth, 80.0f },
-                           Expected { ParameterIds::modDepth, 12.0f } })
+    for (const auto& e : { Expected { ParameterIds::wetDry, 50.0f }, Expected { ParameterIds::size, 50.0f },
+                           Expected { ParameterIds::damping, 50.0f }, Expected { ParameterIds::diffusion, 50.0f },
+                           Expected { ParameterIds::stereoWidth, 80.0f }, Expected { ParameterIds::modDepth, 12.0f } })
     {
         EXPECT_EQ (value (e.id), e.value) << e.id;
         EXPECT_TRUE (std::isfinite (parameter (e.id).getValue())) << e.id;
@@ -466,11 +458,8 @@ TEST_F (BankManagerTest, SavingUnderAnExistingNameMovesItToTheEnd)
 
 TEST_F (BankManagerTest, UnusableFilesListNoPresetsAndSavingReplacesThem)
 {
-    const juce::String contents[] = { "",
-                                      "not xml at all",
-                                      "<NimbaraBank name=\"Cut\"><Preset name=\"X\">",
-                                      "<OtherRoot><Preset name=\"X\"><Parameters/></Preset></OtherRoot>",
-                                      "<NimbaraBank/>",
+    const juce::String contents[] = { "", "not xml at all", "<NimbaraBank name=\"Cut\"><Preset name=\"X\">",
+                                      "<OtherRoot><Preset name=\"X\"><Parameters/></Preset></OtherRoot>", "<NimbaraBank/>",
                                       // the framework's parser alone would never return on this one
                                       "<NimbaraBank><Preset name=\"X\"><?pi?>text</Preset></NimbaraBank>" };
 

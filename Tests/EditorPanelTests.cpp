@@ -77,21 +77,8 @@ TEST (SectionPanel, HoverLightsTheCardAndLeavingPutsItOut)
 {
     SectionPanelComponent section ("space");
     section.setSize (250, 120);
-    const auto event = juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(),
-                                         {},
-                                         {},
-                                         0.0f,
-                                         0.0f,
-                                         0.0f,
-                                         0.0f,
-                                         0.0f,
-                                         &section,
-                                         &section,
-                                         juce::Time(),
-                                         {},
-                                         juce::Time(),
-                                         0,
-                                         false);
+    const auto event = juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f,
+                                         0.0f, &section, &section, juce::Time(), {}, juce::Time(), 0, false);
 
     // The top edge of the outline, away from the title.
     const auto outline = [&section] { return draw (section).getPixelAt (125, 0); };

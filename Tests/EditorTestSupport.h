@@ -71,8 +71,7 @@ inline juce::Image draw (juce::Component& component)
 
 inline int channelDistance (juce::Colour a, juce::Colour b)
 {
-    return std::max ({ std::abs (a.getRed() - b.getRed()),
-                       std::abs (a.getGreen() - b.getGreen()),
+    return std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
                        std::abs (a.getBlue() - b.getBlue()) });
 }
 } // namespace EditorTest

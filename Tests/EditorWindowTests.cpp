@@ -3,6 +3,8 @@
 #include "Editor/EditorLayout.h"
 #include "Editor/EpicPanelComponent.h"
 #include "Editor/NimbaraAudioProcessorEditor.h"
+#include "Editor/PresetBarComponent.h"
+#include "Editor/ReverbVisualizerComponent.h"
 #include "Editor/SpacePanelComponent.h"
 #include "EditorTestSupport.h"
 #include "ProcessorHarness.h"
@@ -24,10 +26,20 @@ std::unique_ptr<juce::AudioProcessorEditor> openEditor (NimbaraAudioProcessor& p
 std::vector<std::pair<juce::Component*, juce::Rectangle<int>>> childrenOf (juce::Component& editor)
 {
     return {
+        { findAll<PresetBarComponent> (editor).at (0), EditorLayout::presetBar },
         { findAll<SpacePanelComponent> (editor).at (0), EditorLayout::spacePanel },
+        { findAll<ReverbVisualizerComponent> (editor).at (0), EditorLayout::visualizer },
         { findAll<DampFilterPanelComponent> (editor).at (0), EditorLayout::dampPanel },
         { findAll<EpicPanelComponent> (editor).at (0), EditorLayout::epicPanel },
     };
+}
+
+juce::TextButton* findButton (juce::Component& parent, const juce::String& text)
+{
+    for (auto* button : findAll<juce::TextButton> (parent))
+        if (button->getButtonText() == text)
+            return button;
+    return nullptr;
 }
 
 juce::Image drawWindow (juce::Component& editor)
@@ -92,7 +104,13 @@ TEST (EditorWindow, ChildrenSitOnTheirDesignRectanglesUnderOneTransform)
     ASSERT_NE (dynamic_cast<NimbaraAudioProcessorEditor*> (editor.get()), nullptr);
     EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 1120, 680));
 
-    for (const auto& [child, design] : childrenOf (*editor))
+    // Painted in this order, the preset bar first.
+    const auto children = childrenOf (*editor);
+    ASSERT_EQ (editor->getNumChildComponents(), 6); // the five and the corner resizer
+    for (size_t i = 0; i < children.size(); ++i)
+        EXPECT_EQ (editor->getChildComponent ((int)i), children[i].first);
+
+    for (const auto& [child, design] : children)
     {
         EXPECT_EQ (child->getBounds(), design);
         EXPECT_TRUE (child->getTransform().isIdentity());
@@ -130,10 +148,8 @@ TEST (EditorWindow, ResizableWithinLimitsAtTheDesignAspectRatio)
     EXPECT_DOUBLE_EQ (constrainer->getFixedAspectRatio(), 1120.0 / 680.0);
 
     // Whatever the corner resizer asks for comes out inside the limits at the design ratio.
-    for (const auto& asked : { juce::Rectangle<int> (0, 0, 2000, 680),
-                               juce::Rectangle<int> (0, 0, 100, 100),
-                               juce::Rectangle<int> (0, 0, 5000, 4000),
-                               juce::Rectangle<int> (0, 0, 1500, 1500) })
+    for (const auto& asked : { juce::Rectangle<int> (0, 0, 2000, 680), juce::Rectangle<int> (0, 0, 100, 100),
+                               juce::Rectangle<int> (0, 0, 5000, 4000), juce::Rectangle<int> (0, 0, 1500, 1500) })
     {
         auto bounds = asked;
         constrainer->checkBounds (bounds, editor->getBounds(), { 0, 0, 10000, 10000 }, false, false, true, true);
@@ -183,6 +199,42 @@ TEST (EditorWindow, BackgroundFillsAnyWindowAndTheEpicGlowFollowsTheSnapshot)
     EXPECT_EQ (drawWindow (*editor).getPixelAt (gap.x, gap.y), plain.getPixelAt (gap.x, gap.y));
 }
 
+TEST (EditorWindow, BypassIsBoundKillClearsTheTailAndTheBarShowsTheFactoryBank)
+{
+    ProcessorHarness harness;
+    auto& processor = harness.processor;
+    setReal (processor, "decaySec", 20.0f);
+    const auto editor = openEditor (processor);
+
+    auto* bypass = findButton (*editor, "BYPASS");
+    auto* kill = findButton (*editor, "KILL");
+    ASSERT_TRUE (bypass != nullptr && kill != nullptr);
+    EXPECT_TRUE (bypass->isEnabled());
+
+    // BYPASS and the parameter move together, both ways.
+    bypass->setToggleState (true, juce::sendNotificationSync);
+    EXPECT_EQ (getReal (processor, "bypass"), 1.0f);
+    setReal (processor, "bypass", 0.0f);
+    EXPECT_FALSE (bypass->getToggleState());
+
+    // Opening the editor loads no preset: the host's values stay.
+    EXPECT_FLOAT_EQ (getReal (processor, "decaySec"), 20.0f);
+    const auto bars = findAll<juce::ComboBox> (*findAll<PresetBarComponent> (*editor).at (0));
+    EXPECT_TRUE (std::any_of (bars.begin(), bars.end(), [] (auto* box) { return box->getText() == "Factory"; }));
+
+    // KILL clears a ringing tail at the next block.
+    harness.settle();
+    std::vector<float> left (24000, 0.0f), right (24000, 0.0f);
+    left[0] = right[0] = 1.0f;
+    harness.process (left, right);
+    ASSERT_GT (processor.wetLevel.load(), 1.0e-4f);
+    kill->onClick();
+    std::vector<float> silence (512, 0.0f), silenceRight (512, 0.0f);
+    harness.process (silence, silenceRight);
+    EXPECT_EQ (*std::max_element (silence.begin(), silence.end()), 0.0f);
+    EXPECT_EQ (*std::min_element (silence.begin(), silence.end()), 0.0f);
+}
+
 TEST (EditorWindow, EditorsShareTheCaptionTypefaceAndTheLastOneToClosePutsTheDefaultBack)
 {
     auto& before = juce::LookAndFeel::getDefaultLookAndFeel();
@@ -212,4 +264,35 @@ TEST (EditorWindow, EditorsShareTheCaptionTypefaceAndTheLastOneToClosePutsTheDef
     openEditor (first).reset();
     EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &chosen);
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}
+
+// Needs an X server: a dialog is a window of its own on the desktop. Runs under Xvfb in the
+// editor-window test; skipped without a display.
+TEST (EditorWindowOnScreen, ClosingTheEditorWhileADialogIsOpenTakesTheDialogWithIt)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no X display";
+
+    NimbaraAudioProcessor processor;
+    auto editor = openEditor (processor);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    const auto windowsBefore = juce::Desktop::getInstance().getNumComponents();
+
+    auto* save = findButton (*editor, "SAVE");
+    ASSERT_NE (save, nullptr);
+    save->onClick();
+    auto* modal = juce::ModalComponentManager::getInstance();
+    ASSERT_EQ (modal->getNumModalComponents(), 1);
+    EXPECT_NE (dynamic_cast<juce::AlertWindow*> (modal->getModalComponent (0)), nullptr);
+    EXPECT_GT (juce::Desktop::getInstance().getNumComponents(), windowsBefore);
+
+    editor.reset(); // the host closes the window with the dialog still up
+    EXPECT_EQ (modal->getNumModalComponents(), 0);
+    EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), windowsBefore - 1);
+    EXPECT_EQ (processor.getActiveEditor(), nullptr);
+
+    // The processor and a new editor carry on as before.
+    auto again = openEditor (processor);
+    EXPECT_NE (again, nullptr);
 }

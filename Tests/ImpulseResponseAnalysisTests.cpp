@@ -49,8 +49,8 @@ TEST (ImpulseResponseAnalysis, FindsTheDecayTimeOfAnExponentialDecayInEveryBand)
             ASSERT_TRUE (band.edt.has_value()) << decay << " s at " << band.centreHz << " Hz";
             // The first 10 dB hold too little of the noise for a tighter bound.
             EXPECT_NEAR (*band.edt, decay, 0.1 * decay) << decay << " s at " << band.centreHz << " Hz";
-            EXPECT_NEAR (
-                band.decayDb[static_cast<size_t> (decay / 2.0 / ImpulseResponseAnalysis::curveStepSeconds)], -30.0, 1.5)
+            EXPECT_NEAR (band.decayDb[static_cast<size_t> (decay / 2.0 / ImpulseResponseAnalysis::curveStepSeconds)], -30.0,
+                         1.5)
                 << decay << " s at " << band.centreHz << " Hz";
         }
     }
@@ -65,8 +65,7 @@ TEST (ImpulseResponseAnalysis, GivesNoFigureWhereTheResponseDoesNotFallFarEnough
         bool t30, edt;
     };
 
-    for (const auto c : { Case { "floor at -40 dB", -40.0, false, true },
-                          Case { "floor at -15 dB", -15.0, false, false },
+    for (const auto c : { Case { "floor at -40 dB", -40.0, false, true }, Case { "floor at -15 dB", -15.0, false, false },
                           Case { "floor at -80 dB", -80.0, true, true } })
     {
         const ImpulseResponseAnalysis analysis (decayingNoise (1.0, 4.0, 0.0, c.floorDb), sampleRate);

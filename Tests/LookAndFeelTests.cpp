@@ -112,8 +112,7 @@ juce::Point<int> pixelAt (int side, float radius, float angle)
 
 int channelDistance (juce::Colour a, juce::Colour b)
 {
-    return std::max ({ std::abs (a.getRed() - b.getRed()),
-                       std::abs (a.getGreen() - b.getGreen()),
+    return std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
                        std::abs (a.getBlue() - b.getBlue()) });
 }
 } // namespace

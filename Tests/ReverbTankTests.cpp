@@ -396,11 +396,8 @@ TEST_P (TankAgainstLiteralForm, StaysWithin1e5OfPeak)
 
     ASSERT_GT (peak, 0.05f);
     RecordProperty ("relativeDeviation", std::to_string (deviation / peak));
-    std::printf ("[ oracle   ] mode %d, epic %.0f: max deviation %.3g of peak %.3f\n",
-                 c.mode,
-                 static_cast<double> (c.epicEngine),
-                 static_cast<double> (deviation / peak),
-                 static_cast<double> (peak));
+    std::printf ("[ oracle   ] mode %d, epic %.0f: max deviation %.3g of peak %.3f\n", c.mode,
+                 static_cast<double> (c.epicEngine), static_cast<double> (deviation / peak), static_cast<double> (peak));
     EXPECT_LE (deviation, 1.0e-5f * peak);
 }
 
@@ -415,10 +412,8 @@ TEST (FastTanh, FollowsTanhAndStaysInsideTheOpenUnitInterval)
     {
         float lanes[4];
         fastTanh (Float4::set (x, -x, 0.5f * x, 1.0e3f * x)).store (lanes);
-        for (const auto& [input, output] : { std::pair { x, lanes[0] },
-                                             std::pair { -x, lanes[1] },
-                                             std::pair { 0.5f * x, lanes[2] },
-                                             std::pair { 1.0e3f * x, lanes[3] } })
+        for (const auto& [input, output] : { std::pair { x, lanes[0] }, std::pair { -x, lanes[1] },
+                                             std::pair { 0.5f * x, lanes[2] }, std::pair { 1.0e3f * x, lanes[3] } })
         {
             ASSERT_NEAR (output, std::tanh (input), 5.0e-7f) << input;
             ASSERT_TRUE (output > -1.0f && output < 1.0f) << input;

@@ -13,9 +13,7 @@ std::unique_ptr<juce::XmlElement> parse (const char* text) { return SafeXml::par
 // A regression shows as a test that does not finish.
 TEST (SafeXml, RefusesInputThatHangsTheParser)
 {
-    for (const auto* text : { "<a><?x?>b</a>",
-                              "<a><?x?> <!-- c --> b</a>",
-                              "<a><b/><?x?>text</a>",
+    for (const auto* text : { "<a><?x?>b</a>", "<a><?x?> <!-- c --> b</a>", "<a><b/><?x?>text</a>",
                               "<NimbaraBank><Preset name=\"X\"><?pi?>text</Preset></NimbaraBank>" })
         EXPECT_EQ (parse (text), nullptr) << text;
 }

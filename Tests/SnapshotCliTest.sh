@@ -33,7 +33,7 @@ png_size() { # prints "WIDTHxHEIGHT" from the PNG header
 
 check 0 "list" "$snapshot" --list
 grep -qx "lookandfeel-demo" out.txt && grep -qx "editor" out.txt || fail "--list misses a name"
-for name in knob section space damp epic meter; do
+for name in knob section space damp epic meter presetbar visualizer; do
     grep -qx "$name" out.txt || fail "--list misses $name"
 done
 
@@ -63,6 +63,19 @@ cmp -s low.png high.png && fail "--set does not change the picture"
 "$snapshot" meter quiet.png --level 0 > /dev/null 2>&1
 "$snapshot" meter loud.png --level 1 > /dev/null 2>&1
 [ -s quiet.png ] && [ -s loud.png ] && ! cmp -s quiet.png loud.png || fail "--level does not reach the meter"
+
+# The preset bar at its own size; the bypassed look differs.
+check 0 "presetbar" "$snapshot" presetbar bar.png
+[ "$(png_size bar.png)" = 1088x48 ] || fail "presetbar: picture $(png_size bar.png), expected 1088x48"
+check 0 "presetbar bypassed" "$snapshot" presetbar bar-bypassed.png --set bypass=1
+cmp -s bar.png bar-bypassed.png && fail "presetbar: bypass does not change the picture"
+
+# The visualiser animates: --ticks advances it, so the picture depends on the frame count.
+check 0 "visualizer" "$snapshot" visualizer vis.png --set epicEngine=100
+[ "$(png_size vis.png)" = 556x430 ] || fail "visualizer: picture $(png_size vis.png), expected 556x430"
+"$snapshot" visualizer vis0.png --set epicEngine=100 --ticks 0 > /dev/null 2>&1
+cmp -s vis.png vis0.png && fail "--ticks does not advance the visualiser"
+
 [ -e .config ] && fail "banks written into the home folder"
 
 mkdir folder.png
@@ -74,6 +87,8 @@ check 2 "bad size" "$snapshot" editor bad.png --size 0x100
 check 2 "size without x" "$snapshot" editor bad.png --size 100
 check 2 "bad scale" "$snapshot" editor bad.png --scale 0
 check 2 "bad level" "$snapshot" editor bad.png --level -1
+check 2 "bad ticks" "$snapshot" visualizer bad.png --ticks 1.5
+check 2 "negative ticks" "$snapshot" visualizer bad.png --ticks -1
 check 2 "missing state file" "$snapshot" editor bad.png --state missing.xml
 check 2 "not a PNG" "$snapshot" editor bad.jpg
 check 2 "missing folder" "$snapshot" editor missing/bad.png

@@ -178,10 +178,9 @@ TEST (State, BadBlobsChangeNothing)
           }) },
         // Found by fuzzing: a lead byte at the end of the text made the XML parser read past it.
         { "malformed utf-8", blobOf ("<Parameters a=\"\xf4") },
-        { "processing instruction",
-          blobOf ("<?"
-                  "?><P><?"
-                  "?>!") }, // hung the parser
+        { "processing instruction", blobOf ("<?"
+                                            "?><P><?"
+                                            "?>!") }, // hung the parser
     };
 
     for (const auto& [name, blob] : cases)

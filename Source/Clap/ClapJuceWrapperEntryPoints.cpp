@@ -99,8 +99,8 @@ const clap_plugin ClapJuceWrapper::pluginEntryPoints {
             delete static_cast<ClapJuceWrapper*> (p->plugin_data);
     },
     [] (const clap_plugin* p, double rate, uint32_t minFrames, uint32_t maxFramesCount) {
-        return guarded (
-            p, CallThread::main, "activate()", [=] (auto& self) { return self.activate (rate, minFrames, maxFramesCount); });
+        return guarded (p, CallThread::main, "activate()",
+                        [=] (auto& self) { return self.activate (rate, minFrames, maxFramesCount); });
     },
     [] (const clap_plugin* p) { guarded (p, CallThread::main, "deactivate()", [] (auto& self) { self.deactivate(); }); },
     [] (const clap_plugin* p) {
@@ -125,13 +125,12 @@ const clap_plugin ClapJuceWrapper::pluginEntryPoints {
 
 const clap_plugin_audio_ports ClapJuceWrapper::audioPortsExtension {
     [] (const clap_plugin* p, bool isInput) {
-        return guarded (
-            p, CallThread::main, "audio_ports.count()", [=] (auto& self) { return self.countAudioPorts (isInput); });
+        return guarded (p, CallThread::main, "audio_ports.count()",
+                        [=] (auto& self) { return self.countAudioPorts (isInput); });
     },
     [] (const clap_plugin* p, uint32_t index, bool isInput, clap_audio_port_info* info) {
-        return guarded (p, CallThread::main, "audio_ports.get()", [=] (auto& self) {
-            return info != nullptr && self.getAudioPort (index, isInput, *info);
-        });
+        return guarded (p, CallThread::main, "audio_ports.get()",
+                        [=] (auto& self) { return info != nullptr && self.getAudioPort (index, isInput, *info); });
     },
 };
 
@@ -149,24 +148,20 @@ const clap_plugin_params ClapJuceWrapper::paramsExtension {
         return guarded (p, CallThread::main, "params.count()", [] (auto& self) { return self.countParameters(); });
     },
     [] (const clap_plugin* p, uint32_t index, clap_param_info* info) {
-        return guarded (p, CallThread::main, "params.get_info()", [=] (auto& self) {
-            return info != nullptr && self.getParameterInfo (index, *info);
-        });
+        return guarded (p, CallThread::main, "params.get_info()",
+                        [=] (auto& self) { return info != nullptr && self.getParameterInfo (index, *info); });
     },
     [] (const clap_plugin* p, clap_id id, double* value) {
-        return guarded (p, CallThread::main, "params.get_value()", [=] (auto& self) {
-            return value != nullptr && self.getParameterValue (id, *value);
-        });
+        return guarded (p, CallThread::main, "params.get_value()",
+                        [=] (auto& self) { return value != nullptr && self.getParameterValue (id, *value); });
     },
     [] (const clap_plugin* p, clap_id id, double value, char* text, uint32_t capacity) {
-        return guarded (p, CallThread::main, "params.value_to_text()", [=] (auto& self) {
-            return self.parameterValueToText (id, value, text, capacity);
-        });
+        return guarded (p, CallThread::main, "params.value_to_text()",
+                        [=] (auto& self) { return self.parameterValueToText (id, value, text, capacity); });
     },
     [] (const clap_plugin* p, clap_id id, const char* text, double* value) {
-        return guarded (p, CallThread::main, "params.text_to_value()", [=] (auto& self) {
-            return value != nullptr && self.parameterTextToValue (id, text, *value);
-        });
+        return guarded (p, CallThread::main, "params.text_to_value()",
+                        [=] (auto& self) { return value != nullptr && self.parameterTextToValue (id, text, *value); });
     },
     [] (const clap_plugin* p, const clap_input_events* in, const clap_output_events* out) {
         guarded (p, CallThread::audio, "params.flush()", [=] (auto& self) { self.flushParameters (in, out); });
@@ -175,12 +170,12 @@ const clap_plugin_params ClapJuceWrapper::paramsExtension {
 
 const clap_plugin_state ClapJuceWrapper::stateExtension {
     [] (const clap_plugin* p, const clap_ostream* stream) {
-        return guarded (
-            p, CallThread::main, "state.save()", [=] (auto& self) { return stream != nullptr && self.saveState (*stream); });
+        return guarded (p, CallThread::main, "state.save()",
+                        [=] (auto& self) { return stream != nullptr && self.saveState (*stream); });
     },
     [] (const clap_plugin* p, const clap_istream* stream) {
-        return guarded (
-            p, CallThread::main, "state.load()", [=] (auto& self) { return stream != nullptr && self.loadState (*stream); });
+        return guarded (p, CallThread::main, "state.load()",
+                        [=] (auto& self) { return stream != nullptr && self.loadState (*stream); });
     },
 };
 
@@ -207,9 +202,8 @@ const clap_plugin_render ClapJuceWrapper::renderExtension {
 
 const clap_plugin_gui ClapJuceWrapper::guiExtension {
     [] (const clap_plugin* p, const char* api, bool isFloating) {
-        return guarded (p, CallThread::main, "gui.is_api_supported()", [=] (auto& self) {
-            return self.isGuiApiSupported (api, isFloating);
-        });
+        return guarded (p, CallThread::main, "gui.is_api_supported()",
+                        [=] (auto& self) { return self.isGuiApiSupported (api, isFloating); });
     },
     [] (const clap_plugin* p, const char** api, bool* isFloating) {
         return guarded (p, CallThread::main, "gui.get_preferred_api()", [=] (auto& self) {
@@ -237,9 +231,8 @@ const clap_plugin_gui ClapJuceWrapper::guiExtension {
         return guarded (p, CallThread::main, "gui.can_resize()", [] (auto& self) { return self.canGuiResize(); });
     },
     [] (const clap_plugin* p, clap_gui_resize_hints* hints) {
-        return guarded (p, CallThread::main, "gui.get_resize_hints()", [=] (auto& self) {
-            return hints != nullptr && self.getGuiResizeHints (*hints);
-        });
+        return guarded (p, CallThread::main, "gui.get_resize_hints()",
+                        [=] (auto& self) { return hints != nullptr && self.getGuiResizeHints (*hints); });
     },
     [] (const clap_plugin* p, uint32_t* width, uint32_t* height) {
         return guarded (p, CallThread::main, "gui.adjust_size()", [=] (auto& self) {
@@ -250,9 +243,8 @@ const clap_plugin_gui ClapJuceWrapper::guiExtension {
         return guarded (p, CallThread::main, "gui.set_size()", [=] (auto& self) { return self.setGuiSize (width, height); });
     },
     [] (const clap_plugin* p, const clap_window* window) {
-        return guarded (p, CallThread::main, "gui.set_parent()", [=] (auto& self) {
-            return window != nullptr && self.setGuiParent (*window);
-        });
+        return guarded (p, CallThread::main, "gui.set_parent()",
+                        [=] (auto& self) { return window != nullptr && self.setGuiParent (*window); });
     },
     [] (const clap_plugin* p, const clap_window*) // embedded only
     { return guarded (p, CallThread::main, "gui.set_transient()", [] (auto&) { return false; }); },

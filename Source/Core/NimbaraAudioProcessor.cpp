@@ -24,9 +24,7 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParameterInfo& 
         case ParameterInfo::Kind::choice:
             jassert (info.index == ParamIndex::mode); // the only choice: its texts are the mode names
             return std::make_unique<juce::AudioParameterChoice> (
-                id,
-                info.name,
-                juce::StringArray (reverbModeNames.data(), static_cast<int> (reverbModeNames.size())),
+                id, info.name, juce::StringArray (reverbModeNames.data(), static_cast<int> (reverbModeNames.size())),
                 static_cast<int> (info.defaultValue));
 
         case ParameterInfo::Kind::toggle:
@@ -37,8 +35,8 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParameterInfo& 
     }
 
     const auto& r = info.range;
-    return std::make_unique<juce::AudioParameterFloat> (
-        id, info.name, Range { r.min, r.max, r.step, r.skew }, info.defaultValue);
+    return std::make_unique<juce::AudioParameterFloat> (id, info.name, Range { r.min, r.max, r.step, r.skew },
+                                                        info.defaultValue);
 }
 
 // Smoothed values keep ramping undisturbed when the target has not really changed.
@@ -271,15 +269,8 @@ void NimbaraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         if (! inputGain.isSmoothing())
         {
             first = count - count % 4;
-            inputPeak = scaleInput (chunkLeft,
-                                    chunkRight,
-                                    dryLeft.data(),
-                                    dryRight.data(),
-                                    wetLeft.data(),
-                                    wetRight.data(),
-                                    first,
-                                    inputGain.getTargetValue(),
-                                    inputPeak);
+            inputPeak = scaleInput (chunkLeft, chunkRight, dryLeft.data(), dryRight.data(), wetLeft.data(), wetRight.data(),
+                                    first, inputGain.getTargetValue(), inputPeak);
         }
 
         for (int n = first; n < count; ++n)
@@ -304,17 +295,8 @@ void NimbaraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
             const auto m = wetMix.getTargetValue();
             const auto wetGain = (dryOnly || m < 0.0f) ? 0.0f : juce::jmin (m, 1.0f);
             first = count - count % 4;
-            mixOutput (chunkLeft,
-                       chunkRight,
-                       dryLeft.data(),
-                       dryRight.data(),
-                       wetLeft.data(),
-                       wetRight.data(),
-                       first,
-                       wetGain,
-                       outputGain.getTargetValue(),
-                       outputPeak,
-                       wetPeak);
+            mixOutput (chunkLeft, chunkRight, dryLeft.data(), dryRight.data(), wetLeft.data(), wetRight.data(), first,
+                       wetGain, outputGain.getTargetValue(), outputPeak, wetPeak);
         }
 
         for (int n = first; n < count; ++n)

@@ -80,13 +80,8 @@ void CustomLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, 
     const auto w = (float)width, h = (float)height;
     const juce::Rectangle<float> body (0.5f, 0.5f, w - 1.0f, h - 1.0f);
 
-    g.setGradientFill ({ (hot ? panelLightColour : panelColour).withMultipliedAlpha (fade),
-                         0.5f,
-                         0.5f,
-                         backgroundColour.withMultipliedAlpha (fade),
-                         w - 0.5f,
-                         h - 0.5f,
-                         false });
+    g.setGradientFill ({ (hot ? panelLightColour : panelColour).withMultipliedAlpha (fade), 0.5f, 0.5f,
+                         backgroundColour.withMultipliedAlpha (fade), w - 0.5f, h - 0.5f, false });
     g.fillRoundedRectangle (body, 5.0f);
 
     g.setColour ((hot ? outlineHotColour : outlineColour).withMultipliedAlpha (fade));
@@ -131,26 +126,16 @@ void CustomLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int w
 
     const auto fillEnd = juce::jlimit (trackX, trackX + trackW, sliderPos);
     const auto fillW = std::max (0.0f, fillEnd - trackX);
-    g.setGradientFill ({ accentColour.withMultipliedAlpha (fade),
-                         trackX,
-                         centreY,
-                         accentCyanColour.withMultipliedAlpha (fade),
-                         trackX + fillW,
-                         centreY,
-                         false });
+    g.setGradientFill ({ accentColour.withMultipliedAlpha (fade), trackX, centreY,
+                         accentCyanColour.withMultipliedAlpha (fade), trackX + fillW, centreY, false });
     g.fillRoundedRectangle (trackX, centreY - 3.5f, fillW, 7.0f, 3.5f);
 
     g.setColour ((hot ? outlineHotColour : outlineColour).withMultipliedAlpha (fade));
-    g.drawRoundedRectangle (
-        trackX - 0.5f, centreY - 4.0f, std::max (0.0f, trackW + 1.0f), 8.0f, 3.5f, hot && enabled ? 1.3f : 1.0f);
+    g.drawRoundedRectangle (trackX - 0.5f, centreY - 4.0f, std::max (0.0f, trackW + 1.0f), 8.0f, 3.5f,
+                            hot && enabled ? 1.3f : 1.0f);
 
-    g.setGradientFill ({ highlightColour.withMultipliedAlpha (fade),
-                         fillEnd,
-                         centreY - 10.0f,
-                         accentColour.withMultipliedAlpha (fade),
-                         fillEnd,
-                         centreY + 10.0f,
-                         false });
+    g.setGradientFill ({ highlightColour.withMultipliedAlpha (fade), fillEnd, centreY - 10.0f,
+                         accentColour.withMultipliedAlpha (fade), fillEnd, centreY + 10.0f, false });
     g.fillRoundedRectangle (fillEnd - 6.0f, centreY - 10.0f, 12.0f, 20.0f, 4.0f);
 
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8)juce::roundToInt (255.0f * (enabled ? 0.18f : 0.06f))));
@@ -186,13 +171,8 @@ void CustomLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int w
     const auto cx = knob.centre.x, cy = knob.centre.y;
     const auto radius = knob.radius;
 
-    g.setGradientFill ({ panelLightColour.withMultipliedAlpha (fade),
-                         cx - 0.35f * radius,
-                         cy - 0.45f * radius,
-                         panelColour.withMultipliedAlpha (fade),
-                         cx + 0.45f * radius,
-                         cy + 0.55f * radius,
-                         false });
+    g.setGradientFill ({ panelLightColour.withMultipliedAlpha (fade), cx - 0.35f * radius, cy - 0.45f * radius,
+                         panelColour.withMultipliedAlpha (fade), cx + 0.45f * radius, cy + 0.55f * radius, false });
     g.fillEllipse (knob.body);
     g.setColour ((hot ? outlineHotColour : outlineColour).withMultipliedAlpha (fade));
     g.drawEllipse (knob.body, hot && enabled ? 1.4f : 1.0f);
@@ -234,12 +214,9 @@ void CustomLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int w
         g.setColour (enabled ? textColour : disabledColour.withMultipliedAlpha (0.62f));
         g.setFont (juce::Font (13.0f, juce::Font::bold));
         g.drawFittedText (slider.getTextFromValue (slider.getValue()),
-                          { juce::roundToInt (knob.body.getX()) + 12,
-                            juce::roundToInt (knob.body.getY()) + 12,
-                            std::max (0, inset),
-                            std::max (0, inset) },
-                          juce::Justification::centred,
-                          1);
+                          { juce::roundToInt (knob.body.getX()) + 12, juce::roundToInt (knob.body.getY()) + 12,
+                            std::max (0, inset), std::max (0, inset) },
+                          juce::Justification::centred, 1);
     }
 }
 
@@ -257,20 +234,13 @@ juce::Label* CustomLookAndFeel::createSliderTextBox (juce::Slider& slider)
 void drawPanelBackground (juce::Graphics& g, juce::Rectangle<float> bounds, bool highlighted)
 {
     using LF = CustomLookAndFeel;
-    juce::ColourGradient gradient (highlighted ? LF::panelHotColour : LF::panelLightColour,
-                                   bounds.getTopLeft(),
-                                   LF::panelColour,
-                                   bounds.getBottomRight(),
-                                   false);
+    juce::ColourGradient gradient (highlighted ? LF::panelHotColour : LF::panelLightColour, bounds.getTopLeft(),
+                                   LF::panelColour, bounds.getBottomRight(), false);
     gradient.addColour (0.55, LF::panelColour);
     g.setGradientFill (gradient);
     g.fillRoundedRectangle (bounds, 8.0f);
 
     g.setColour (highlighted ? LF::outlineHotColour : LF::outlineColour);
-    g.drawRoundedRectangle (bounds.getX() + 0.5f,
-                            bounds.getY() + 0.5f,
-                            std::max (0.0f, bounds.getWidth() - 1.0f),
-                            std::max (0.0f, bounds.getHeight() - 1.0f),
-                            8.0f,
-                            1.0f);
+    g.drawRoundedRectangle (bounds.getX() + 0.5f, bounds.getY() + 0.5f, std::max (0.0f, bounds.getWidth() - 1.0f),
+                            std::max (0.0f, bounds.getHeight() - 1.0f), 8.0f, 1.0f);
 }

@@ -1,6 +1,7 @@
 #include "DampFilterPanelComponent.h"
 
 #include "Core/ParameterIds.h"
+#include "PanelRows.h"
 
 namespace
 {
@@ -33,36 +34,18 @@ DampFilterPanelComponent::Layout DampFilterPanelComponent::layoutFor (int w, int
     Layout layout;
     layout.section = { 0, 0, w, h };
 
-    const auto iw = juce::jmax (0, w - 32);
-    auto y = 12;
-    auto remaining = juce::jmax (0, h - 24);
-    const auto take = [&] (int wanted) {
-        const auto got = juce::jmax (0, juce::jmin (remaining, wanted));
-        const auto top = y;
-        y += got;
-        remaining -= got;
-        return std::pair { top, got };
-    };
+    PanelRows rows (w, h);
+    rows.take (32); // the section's title
 
-    take (32); // the section's title
+    const auto first = rows.take (160);
+    layout.lowCutKnob = rows.leftColumn (first);
+    layout.highCutKnob = rows.rightColumn (first);
 
-    const auto half = iw / 2;
-    const auto leftColumn = [&] (int top, int height) {
-        return juce::Rectangle<int> (24, top, juce::jmax (0, half - 16), height);
-    };
-    const auto rightColumn = [&] (int top, int height) {
-        return juce::Rectangle<int> (half + 24, top, juce::jmax (0, iw - half - 16), height);
-    };
+    rows.take (16);
 
-    const auto [firstTop, firstHeight] = take (160);
-    layout.lowCutKnob = leftColumn (firstTop, firstHeight);
-    layout.highCutKnob = rightColumn (firstTop, firstHeight);
-
-    take (16);
-
-    const auto [secondTop, secondHeight] = take (160);
-    layout.dampingKnob = leftColumn (secondTop, secondHeight);
-    layout.widthKnob = rightColumn (secondTop, secondHeight);
+    const auto second = rows.take (160);
+    layout.dampingKnob = rows.leftColumn (second);
+    layout.widthKnob = rows.rightColumn (second);
     return layout;
 }
 

@@ -72,8 +72,8 @@ void LevelMeterComponent::paint (juce::Graphics& g)
 
     g.setColour (CustomLookAndFeel::textDimColour);
     g.setFont (juce::Font (11.0f, juce::Font::bold));
-    g.drawText (
-        caption, juce::Rectangle<int> (0, 0, (int)bar.caption.getWidth(), (int)h), juce::Justification::centredLeft, true);
+    g.drawText (caption, juce::Rectangle<int> (0, 0, (int)bar.caption.getWidth(), (int)h), juce::Justification::centredLeft,
+                true);
 }
 
 std::unique_ptr<juce::AccessibilityHandler> LevelMeterComponent::createAccessibilityHandler()

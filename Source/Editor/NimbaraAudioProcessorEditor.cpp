@@ -1,21 +1,30 @@
 #include "NimbaraAudioProcessorEditor.h"
 
 #include "CaptionTypefaceShare.h"
+#include "Core/ParameterIds.h"
 #include "EditorLayout.h"
 
 NimbaraAudioProcessorEditor::NimbaraAudioProcessorEditor (NimbaraAudioProcessor& p)
     : AudioProcessorEditor (p)
     , processor (p)
     , spacePanel (p.parameters)
+    , visualizer (p)
     , dampPanel (p.parameters)
     , epicPanel (p.parameters, p)
 {
     CaptionTypefaceShare::retain();
     setLookAndFeel (&lookAndFeel);
 
+    addAndMakeVisible (presetBar);
     addAndMakeVisible (spacePanel);
+    addAndMakeVisible (visualizer);
     addAndMakeVisible (dampPanel);
     addAndMakeVisible (epicPanel);
+
+    // BYPASS is the processor's own parameter; the bar lists the banks and wires KILL to
+    // requestReset once it has the processor.
+    presetBar.attachBypass (p.parameters, ParameterIds::bypass);
+    presetBar.setProcessor (p);
 
     setResizable (true, true);
     setResizeLimits (EditorLayout::minWidth, EditorLayout::minHeight, EditorLayout::maxWidth, EditorLayout::maxHeight);
@@ -36,8 +45,8 @@ void NimbaraAudioProcessorEditor::paint (juce::Graphics& g)
     const auto wf = (float)w;
     const auto hf = (float)h;
 
-    juce::ColourGradient gradient (
-        CustomLookAndFeel::backgroundColour, 0.0f, 0.0f, juce::Colour (0xff090b10), wf, hf, false);
+    juce::ColourGradient gradient (CustomLookAndFeel::backgroundColour, 0.0f, 0.0f, juce::Colour (0xff090b10), wf, hf,
+                                   false);
     gradient.addColour (0.42, juce::Colour (0xff121820));
     g.setGradientFill (gradient);
     g.fillRect (0, 0, w, h);
@@ -70,8 +79,8 @@ void NimbaraAudioProcessorEditor::resized()
 {
     const auto transform = EditorLayout::placementFor (getWidth(), getHeight()).transform();
     const std::pair<juce::Component*, juce::Rectangle<int>> children[] = {
-        { &spacePanel, EditorLayout::spacePanel },
-        { &dampPanel, EditorLayout::dampPanel },
+        { &presetBar, EditorLayout::presetBar },   { &spacePanel, EditorLayout::spacePanel },
+        { &visualizer, EditorLayout::visualizer }, { &dampPanel, EditorLayout::dampPanel },
         { &epicPanel, EditorLayout::epicPanel },
     };
 

@@ -4,6 +4,8 @@
 #include "CustomLookAndFeel.h"
 #include "DampFilterPanelComponent.h"
 #include "EpicPanelComponent.h"
+#include "PresetBarComponent.h"
+#include "ReverbVisualizerComponent.h"
 #include "SpacePanelComponent.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -24,7 +26,9 @@ public:
 private:
     NimbaraAudioProcessor& processor;
     CustomLookAndFeel lookAndFeel;
+    PresetBarComponent presetBar;
     SpacePanelComponent spacePanel;
+    ReverbVisualizerComponent visualizer;
     DampFilterPanelComponent dampPanel;
     EpicPanelComponent epicPanel;
 

@@ -140,10 +140,9 @@ void ParameterKnob::paint (juce::Graphics& g)
         return;
 
     g.setColour (CustomLookAndFeel::accentCyanColour.withAlpha ((juce::uint8)0x14));
-    g.fillRoundedRectangle (
-        juce::Rectangle<float> (
-            1.0f, 1.0f, juce::jmax (0.0f, (float)getWidth() - 2.0f), juce::jmax (0.0f, (float)getHeight() - 2.0f)),
-        8.0f);
+    g.fillRoundedRectangle (juce::Rectangle<float> (1.0f, 1.0f, juce::jmax (0.0f, (float)getWidth() - 2.0f),
+                                                    juce::jmax (0.0f, (float)getHeight() - 2.0f)),
+                            8.0f);
 }
 
 ParameterKnob::Layout ParameterKnob::layoutFor (int width, int height) noexcept

@@ -2,6 +2,7 @@
 
 #include "Core/ParameterIds.h"
 #include "CustomLookAndFeel.h"
+#include "PanelRows.h"
 
 namespace
 {
@@ -54,44 +55,26 @@ SpacePanelComponent::Layout SpacePanelComponent::layoutFor (int w, int h) noexce
     Layout layout;
     layout.section = { 0, 0, w, h };
 
-    const auto iw = juce::jmax (0, w - 32);
-    const auto ih = juce::jmax (0, h - 24);
-    auto y = 12;
-    auto remaining = ih;
-    const auto take = [&] (int wanted) {
-        const auto got = juce::jmax (0, juce::jmin (remaining, wanted));
-        const auto top = y;
-        y += got;
-        remaining -= got;
-        return std::pair { top, got };
-    };
+    PanelRows rows (w, h);
+    const auto iw = rows.innerWidth();
+    rows.take (32); // the section's title
 
-    take (32); // the section's title
+    const auto modeRow = rows.take (48);
+    const auto labelHeight = juce::jmin (modeRow.height, 16);
+    layout.modeLabel = { 16, modeRow.top, iw, labelHeight };
+    layout.modeBox = { 16 + (iw - 110) / 2, modeRow.top + labelHeight + (modeRow.height - labelHeight - 26) / 2, 110, 26 };
 
-    const auto [rowTop, rowHeight] = take (48);
-    const auto labelHeight = juce::jmin (rowHeight, 16);
-    layout.modeLabel = { 16, rowTop, iw, labelHeight };
-    layout.modeBox = { 16 + (iw - 110) / 2, rowTop + labelHeight + (rowHeight - labelHeight - 26) / 2, 110, 26 };
+    rows.take (12);
 
-    take (12);
+    const auto first = rows.take (136);
+    layout.predelayKnob = rows.leftColumn (first);
+    layout.sizeKnob = rows.rightColumn (first);
 
-    const auto half = iw / 2;
-    const auto leftColumn = [&] (int top, int height) {
-        return juce::Rectangle<int> (24, top, juce::jmax (0, half - 16), height);
-    };
-    const auto rightColumn = [&] (int top, int height) {
-        return juce::Rectangle<int> (half + 24, top, juce::jmax (0, iw - half - 16), height);
-    };
+    rows.take (12);
 
-    const auto [firstTop, firstHeight] = take (136);
-    layout.predelayKnob = leftColumn (firstTop, firstHeight);
-    layout.sizeKnob = rightColumn (firstTop, firstHeight);
-
-    take (12);
-
-    const auto [secondTop, secondHeight] = take (136);
-    layout.decayKnob = leftColumn (secondTop, secondHeight);
-    layout.diffusionKnob = rightColumn (secondTop, secondHeight);
+    const auto second = rows.take (136);
+    layout.decayKnob = rows.leftColumn (second);
+    layout.diffusionKnob = rows.rightColumn (second);
     return layout;
 }
 

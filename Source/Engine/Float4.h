@@ -160,9 +160,7 @@ struct Float4
     }
     static Float4 fromInts (const std::int32_t* in) noexcept
     {
-        return { { static_cast<float> (in[0]),
-                   static_cast<float> (in[1]),
-                   static_cast<float> (in[2]),
+        return { { static_cast<float> (in[0]), static_cast<float> (in[1]), static_cast<float> (in[2]),
                    static_cast<float> (in[3]) } };
     }
 #endif

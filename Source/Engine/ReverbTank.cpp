@@ -424,10 +424,8 @@ bool ReverbTank::run (const float* inL, const float* inR, float* outL, float* ou
         auto hHigh = hLow;
         if constexpr (Mode != 0)
         {
-            const Float4 terms[] { sign (4) * Float4::spread<0> (yHigh),
-                                   sign (5) * Float4::spread<1> (yHigh),
-                                   sign (6) * Float4::spread<2> (yHigh),
-                                   sign (7) * Float4::spread<3> (yHigh) };
+            const Float4 terms[] { sign (4) * Float4::spread<0> (yHigh), sign (5) * Float4::spread<1> (yHigh),
+                                   sign (6) * Float4::spread<2> (yHigh), sign (7) * Float4::spread<3> (yHigh) };
             for (const auto term : terms)
             {
                 hLow = hLow + term;
@@ -440,8 +438,7 @@ bool ReverbTank::run (const float* inL, const float* inR, float* outL, float* ou
         {
             hLow = hLow * Float4::broadcast (0.5f);
             const auto inputL = 0.8f * inL[n], inputR = 0.8f * inR[n];
-            writeHalf (lowHalf,
-                       writeLow,
+            writeHalf (lowHalf, writeLow,
                        (lowHalf.gain * hLow + Float4::set (inputL, inputL, inputR, inputR)) * Float4::broadcast (1.05f));
 
             wetL = (0.3f * y[1] + 0.4f * y[0]) * 0.15f + (y[0] - y[1]) * 0.6f;
@@ -465,12 +462,10 @@ bool ReverbTank::run (const float* inL, const float* inR, float* outL, float* ou
                 ShimmerVoice::processPair (voiceA, voiceB, shimmerInA, shimmerInB, shA, shB);
 
             const auto driveV = Float4::broadcast (drive);
-            writeHalf (lowHalf,
-                       writeLow,
+            writeHalf (lowHalf, writeLow,
                        (lowHalf.gain * hLow + Float4::broadcast (0.65f * inL[n]) + Float4::broadcast (inject * shA))
                            * driveV);
-            writeHalf (highHalf,
-                       writeHigh,
+            writeHalf (highHalf, writeHigh,
                        (highHalf.gain * hHigh + Float4::broadcast (0.65f * inR[n]) + Float4::broadcast (inject * shB))
                            * driveV);
 

@@ -145,10 +145,8 @@ private:
 
         static Section from (const Biquad& l, const Biquad& r) noexcept
         {
-            return { Float4::set (l.c.b0, r.c.b0, 0.0f, 0.0f),
-                     Float4::set (l.c.b1, r.c.b1, 0.0f, 0.0f),
-                     Float4::set (l.c.b2, r.c.b2, 0.0f, 0.0f),
-                     Float4::set (l.c.a1, r.c.a1, 0.0f, 0.0f),
+            return { Float4::set (l.c.b0, r.c.b0, 0.0f, 0.0f), Float4::set (l.c.b1, r.c.b1, 0.0f, 0.0f),
+                     Float4::set (l.c.b2, r.c.b2, 0.0f, 0.0f), Float4::set (l.c.a1, r.c.a1, 0.0f, 0.0f),
                      Float4::set (l.c.a2, r.c.a2, 0.0f, 0.0f) };
         }
     };

@@ -225,9 +225,8 @@ TEST_F (ClapModuleTest, WrongIdYieldsNoPluginAndTheWarningLine)
     const auto printed = testing::internal::GetCapturedStdout();
 
     EXPECT_EQ (plugin, nullptr);
-    EXPECT_EQ (printed,
-               "Warning: CLAP asked for plugin_id 'com.orlith.other' and JuceCLAPWrapper ID is "
-               "'com.orlith.nimbara'\n");
+    EXPECT_EQ (printed, "Warning: CLAP asked for plugin_id 'com.orlith.other' and JuceCLAPWrapper ID is "
+                        "'com.orlith.nimbara'\n");
 }
 
 //==============================================================================
@@ -648,8 +647,8 @@ TEST_F (ClapPluginTest, ReportsHostMisuseThroughTheHostLog)
 
     const auto messages = host.takeLogMessages();
     const auto mentions = [&messages] (const char* text) {
-        return std::any_of (
-            messages.begin(), messages.end(), [text] (const std::string& m) { return m.find (text) != std::string::npos; });
+        return std::any_of (messages.begin(), messages.end(),
+                            [text] (const std::string& m) { return m.find (text) != std::string::npos; });
     };
 
     // Destroyed while active: deactivated first, and reported.
@@ -789,15 +788,8 @@ TEST_F (ClapModuleTest, EmbedsItsEditorInAnX11HostWindow)
         GTEST_SKIP() << "no X display";
 
     // The atoms a desktop's window manager provides; the framework expects them to exist.
-    for (const auto* name : { "WM_PROTOCOLS",
-                              "WM_TAKE_FOCUS",
-                              "WM_DELETE_WINDOW",
-                              "_NET_WM_PING",
-                              "WM_CHANGE_STATE",
-                              "WM_STATE",
-                              "_NET_WM_WINDOW_TYPE",
-                              "_NET_WM_STATE",
-                              "_NET_WM_STATE_HIDDEN" })
+    for (const auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
+                              "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN" })
         XInternAtom (display, name, False);
 
     const auto parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 2300, 1400, 0, 0, 0);

@@ -474,8 +474,8 @@ void checkFactory (host::Checks& checks, IPluginFactory& factory, TUID component
             checks.expectEqual (toUtf8 (wide.name), std::string ("Nimbara"), label + "Unicode name");
             checks.expectEqual (toUtf8 (wide.vendor), std::string ("Orlith"), label + "Unicode vendor");
             checks.expectEqual (toUtf8 (wide.version), std::string ("0.9.0"), label + "Unicode version");
-            checks.expectEqual (
-                fixedString (wide.subCategories), std::string ("Fx|Reverb"), label + "Unicode sub-categories");
+            checks.expectEqual (fixedString (wide.subCategories), std::string ("Fx|Reverb"),
+                                label + "Unicode sub-categories");
         }
 
         std::memcpy (i == 0 ? componentCid : controllerCid, basic.cid, sizeof (TUID));
@@ -690,8 +690,8 @@ void checkState (host::Checks& checks, Vst::IComponent& component, Vst::IEditCon
     MemoryStream first;
     checks.expect (component.getState (&first) == kResultOk, "getState succeeds");
     const auto savedValues = stateValues (first.text());
-    checks.expectEqual (
-        savedValues.size(), static_cast<size_t> (ParameterIds::count), "the state holds every parameter as PARAM");
+    checks.expectEqual (savedValues.size(), static_cast<size_t> (ParameterIds::count),
+                        "the state holds every parameter as PARAM");
     checks.expect (first.text().find ("<Parameters") != std::string::npos, "the state is the Parameters tree");
     if (savedValues.count (ParameterIds::mode) != 0)
         checks.expectEqual (savedValues.at (ParameterIds::mode), 2.0, "saved mode is Cave");
@@ -739,8 +739,8 @@ void checkBankFolder (host::Checks& checks, const std::filesystem::path& appData
     checks.section ("bank folder");
 
     const auto folder = appData / "Orlith" / "Kestrune Series" / "Nimbara";
-    std::printf (
-        "   %s (%s before the plug-in ran)\n", host::utf8 (folder.wstring()).c_str(), existedBefore ? "present" : "absent");
+    std::printf ("   %s (%s before the plug-in ran)\n", host::utf8 (folder.wstring()).c_str(),
+                 existedBefore ? "present" : "absent");
 
     std::error_code error;
     checks.expect (std::filesystem::is_directory (folder, error), "the bank folder exists in roaming application data");

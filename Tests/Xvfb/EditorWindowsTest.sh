@@ -4,14 +4,15 @@
 #    interface (100 %, 75 %, 200 %, a host-imposed 2000 x 680, host scale 2) and checks from the
 #    X server's pixels where the canvas sits;
 #  - the VST3 host test opens the editor through the framework's VST3 hosting and resizes it;
-#  - the standalone app opens its window, and xwd takes a picture of it from the X server.
+#  - the standalone app opens its window, and xwd takes a picture of it from the X server;
+#  - the unit tests that need a desktop (an editor closed with a dialog open) run.
 # Pictures go to OUTPUT_DIR as PNG.
 #
-# usage: EditorWindowsTest.sh CLAP_HOST_TEST VST3_HOST_TEST STANDALONE OUTPUT_DIR
+# usage: EditorWindowsTest.sh CLAP_HOST_TEST VST3_HOST_TEST STANDALONE UNIT_TESTS OUTPUT_DIR
 set -euo pipefail
 shopt -s nullglob
 
-clapHost=$1 vst3Host=$2 standalone=$3 out=$4
+clapHost=$1 vst3Host=$2 standalone=$3 unitTests=$4 out=$5
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$out"
 for tool in twm xwd xwininfo python3; do
@@ -41,6 +42,9 @@ grep -q "SKIPPED" "$out/clap.log" && failed=1
 HOME=$home "$vst3Host" --gtest_filter=Vst3HostTest.EditorOpensResizesAtItsRatioAndScalesOnce 2>&1 | tee "$out/vst3.log" \
     || failed=1
 grep -q "SKIPPED" "$out/vst3.log" && failed=1
+
+HOME=$home "$unitTests" --gtest_filter='EditorWindowOnScreen.*' 2>&1 | tee "$out/unit.log" || failed=1
+grep -q "SKIPPED" "$out/unit.log" && failed=1
 
 for picture in "$out"/*.ppm; do
     python3 "$here/xshot.py" png "$picture" "${picture%.ppm}.png" && rm "$picture"

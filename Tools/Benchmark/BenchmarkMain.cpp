@@ -222,11 +222,8 @@ void printSummary (const std::map<std::string, double>& nanos)
     for (const auto rate : { 48000.0, 192000.0 })
     {
         const auto m = engineMemory (rate);
-        std::printf ("%6.0f Hz: %8.1f KiB buffers + %6.1f KiB objects = %8.1f KiB\n",
-                     rate,
-                     m.buffers / 1024.0,
-                     m.objects / 1024.0,
-                     (m.buffers + m.objects) / 1024.0);
+        std::printf ("%6.0f Hz: %8.1f KiB buffers + %6.1f KiB objects = %8.1f KiB\n", rate, m.buffers / 1024.0,
+                     m.objects / 1024.0, (m.buffers + m.objects) / 1024.0);
     }
 }
 } // namespace
@@ -239,8 +236,8 @@ int main (int argc, char** argv)
     for (const auto* kind : { "engine", "literal" })
         for (int mode = 0; mode < 3; ++mode)
             for (const auto epic : { 0, 100 })
-                benchmark::RegisterBenchmark (
-                    caseName (kind, mode, epic).c_str(), std::string (kind) == "engine" ? engine : literal, mode, epic);
+                benchmark::RegisterBenchmark (caseName (kind, mode, epic).c_str(),
+                                              std::string (kind) == "engine" ? engine : literal, mode, epic);
 
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))

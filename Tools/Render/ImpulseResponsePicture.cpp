@@ -86,8 +86,7 @@ void drawDecayCurves (juce::Graphics& g, juce::Rectangle<float> plot, const Impu
         g.drawHorizontalLine (juce::roundToInt (y), plot.getX(), plot.getRight());
         g.setColour (mutedColour);
         g.drawText (juce::String (juce::roundToInt (db)) + " dB",
-                    juce::Rectangle<float> (plot.getX() - 58.0f, y - 8.0f, 52.0f, 16.0f),
-                    juce::Justification::centredRight);
+                    juce::Rectangle<float> (plot.getX() - 58.0f, y - 8.0f, 52.0f, 16.0f), juce::Justification::centredRight);
     }
     drawTimeAxis (g, plot, span, true);
 
@@ -120,8 +119,8 @@ void drawDecayCurves (juce::Graphics& g, juce::Rectangle<float> plot, const Impu
     curveOf (analysis.getBroadband(), textColour, 1.5f);
 
     // Legend: the band, its colour and its decay times.
-    auto legend = juce::Rectangle<float> (
-        plot.getRight() - 250.0f, plot.getY() + 8.0f, 242.0f, 18.0f * static_cast<float> (bands.size() + 2));
+    auto legend = juce::Rectangle<float> (plot.getRight() - 250.0f, plot.getY() + 8.0f, 242.0f,
+                                          18.0f * static_cast<float> (bands.size() + 2));
     g.setColour (backgroundColour.withAlpha (0.85f));
     g.fillRect (legend.expanded (4.0f));
     g.setColour (mutedColour);
@@ -268,8 +267,7 @@ juce::Image ImpulseResponsePicture::draw (const juce::AudioBuffer<float>& respon
 
     g.setFont (13.0f);
     g.setColour (mutedColour);
-    g.drawText ("energy decay per octave band (Schroeder), time from the onset",
-                area.removeFromTop (20),
+    g.drawText ("energy decay per octave band (Schroeder), time from the onset", area.removeFromTop (20),
                 juce::Justification::centredLeft);
     area.removeFromLeft (62);
     auto curves = area.removeFromTop (270);
@@ -278,8 +276,8 @@ juce::Image ImpulseResponsePicture::draw (const juce::AudioBuffer<float>& respon
 
     area.removeFromTop (8);
     g.setColour (mutedColour);
-    g.drawText (
-        "spectrogram, 6 dB per colour step", area.removeFromTop (20).translated (-62, 0), juce::Justification::centredLeft);
+    g.drawText ("spectrogram, 6 dB per colour step", area.removeFromTop (20).translated (-62, 0),
+                juce::Justification::centredLeft);
     area.removeFromBottom (20);
     drawSpectrogram (g, area, response, analysis, span);
 

@@ -5,6 +5,7 @@
 #include "OfflineRenderer.h"
 #include "PngFile.h"
 #include "RenderOptions.h"
+#include "ToolMain.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
@@ -236,26 +237,4 @@ int run (const juce::StringArray& args)
 }
 } // namespace
 
-int main (int argc, char* argv[])
-{
-    const juce::ScopedJuceInitialiser_GUI juce;
-
-    juce::StringArray args;
-    for (int i = 1; i < argc; ++i)
-        args.add (juce::String::fromUTF8 (argv[i]));
-
-    try
-    {
-        return run (args);
-    }
-    catch (const UsageError& e)
-    {
-        std::cerr << "nimbara-render: " << e.what() << "\n";
-        return 2;
-    }
-    catch (const std::exception& e)
-    {
-        std::cerr << "nimbara-render: " << e.what() << "\n";
-        return 1;
-    }
-}
+int main (int argc, char* argv[]) { return runTool ("nimbara-render", argc, argv, run); }

@@ -4,8 +4,10 @@
 #include "RenderOptions.h"
 #include "SnapshotOptions.h"
 #include "SnapshotRegistry.h"
+#include "ToolMain.h"
 
 #include "Editor/CustomLookAndFeel.h"
+#include "Editor/ReverbVisualizerComponent.h"
 
 #include <cmath>
 #include <iostream>
@@ -57,15 +59,23 @@ void applySettings (OfflineRenderer& renderer, const SnapshotOptions& options)
     processor.outputLevel.store (options.level);
 }
 
+// No message loop runs here, so timers never fire: advance every animated part of the drawn
+// component (the editor's visualiser included) by hand.
+void advance (juce::Component& component, int ticks)
+{
+    if (auto* visualiser = dynamic_cast<ReverbVisualizerComponent*> (&component))
+        for (int i = 0; i < ticks; ++i)
+            visualiser->timerCallback();
+    for (auto* child : component.getChildren())
+        advance (*child, ticks);
+}
+
 // The picture's size: the component's scaled, halves rounded up so no edge is lost.
 int scaled (int size, double scale) { return juce::jmax (1, (int)std::lround (size * scale)); }
 
 juce::Image draw (juce::Component& component, double scale)
 {
-    juce::Image image (juce::Image::ARGB,
-                       scaled (component.getWidth(), scale),
-                       scaled (component.getHeight(), scale),
-                       true,
+    juce::Image image (juce::Image::ARGB, scaled (component.getWidth(), scale), scaled (component.getHeight(), scale), true,
                        juce::SoftwareImageType());
     juce::Graphics g (image);
     g.addTransform (juce::AffineTransform::scale ((float)scale));
@@ -104,6 +114,8 @@ int run (const juce::StringArray& args)
     if (component->getBounds().isEmpty())
         throw UsageError ((options.name + " has no size of its own: give --size WxH").toStdString());
 
+    advance (*component, options.ticks);
+
     PngFile::write (options.output, draw (*component, options.scale));
     std::cout << "wrote " << options.output.getFullPathName() << " (" << options.name << ", "
               << scaled (component->getWidth(), options.scale) << " x " << scaled (component->getHeight(), options.scale)
@@ -112,26 +124,4 @@ int run (const juce::StringArray& args)
 }
 } // namespace
 
-int main (int argc, char* argv[])
-{
-    const juce::ScopedJuceInitialiser_GUI juce;
-
-    juce::StringArray args;
-    for (int i = 1; i < argc; ++i)
-        args.add (juce::String::fromUTF8 (argv[i]));
-
-    try
-    {
-        return run (args);
-    }
-    catch (const UsageError& e)
-    {
-        std::cerr << "nimbara-snapshot: " << e.what() << "\n";
-        return 2;
-    }
-    catch (const std::exception& e)
-    {
-        std::cerr << "nimbara-snapshot: " << e.what() << "\n";
-        return 1;
-    }
-}
+int main (int argc, char* argv[]) { return runTool ("nimbara-snapshot", argc, argv, run); }

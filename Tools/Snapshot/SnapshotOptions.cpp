@@ -15,9 +15,12 @@ juce::String SnapshotOptions::usage()
            "  --scale S           picture pixels per component pixel, 0.1 to 8 (default 1)\n"
            "  --set ID=VALUE      set a parameter to a real value as shown to the user (repeatable)\n"
            "  --state FILE        load a parameter state XML document first\n"
-           "  --level X           linear peak level shown by the meters, 0 to 16 (default 0)\n"
-           "  --user-banks        use the user's bank folder (default: a throw-away one)\n"
-           "  --list              list the names that can be drawn\n";
+           "  --level X           linear peak level shown by the meters and the visualiser, 0 to 16 (default 0)\n"
+           "  --ticks N           animation frames advanced before drawing, 0 to 100000 (default "
+           + juce::String (defaultTicks)
+           + ")\n"
+             "  --user-banks        use the user's bank folder (default: a throw-away one)\n"
+             "  --list              list the names that can be drawn\n";
 }
 
 SnapshotOptions SnapshotOptions::parse (const juce::StringArray& args, const juce::StringArray& knownNames)
@@ -62,6 +65,13 @@ SnapshotOptions SnapshotOptions::parse (const juce::StringArray& args, const juc
             if (level < 0.0 || level > 16.0)
                 throw UsageError ("--level needs a linear level from 0 to 16");
             options.level = (float)level;
+        }
+        else if (arg == "--ticks")
+        {
+            const auto ticks = RenderOptions::parseNumber (value(), "--ticks");
+            if (ticks < 0.0 || ticks > 100000.0 || ticks != std::floor (ticks))
+                throw UsageError ("--ticks needs a whole number of frames from 0 to 100000");
+            options.ticks = (int)ticks;
         }
         else if (arg == "--user-banks")
             options.userBanks = true;

@@ -2,10 +2,13 @@
 
 #include "LookAndFeelDemoComponent.h"
 
+#include "Core/ParameterIds.h"
 #include "Editor/DampFilterPanelComponent.h"
 #include "Editor/EpicPanelComponent.h"
 #include "Editor/LevelMeterComponent.h"
 #include "Editor/ParameterKnob.h"
+#include "Editor/PresetBarComponent.h"
+#include "Editor/ReverbVisualizerComponent.h"
 #include "Editor/SectionPanelComponent.h"
 #include "Editor/SpacePanelComponent.h"
 
@@ -30,6 +33,17 @@ std::unique_ptr<SectionPanelComponent> sectionFor (const char* title, const char
     section->setSubtitle (subtitle);
     return section;
 }
+
+// Connected as the editor connects it (BYPASS bound, banks listed, nothing loaded), and ticked
+// once so UNDO and REDO show what the undo history allows.
+std::unique_ptr<PresetBarComponent> presetBarFor (NimbaraAudioProcessor& processor)
+{
+    auto bar = std::make_unique<PresetBarComponent>();
+    bar->attachBypass (processor.parameters, ParameterIds::bypass);
+    bar->setProcessor (processor);
+    bar->tick();
+    return bar;
+}
 } // namespace
 
 const std::map<juce::String, SnapshotRegistry::Factory>& SnapshotRegistry::entries()
@@ -43,8 +57,10 @@ const std::map<juce::String, SnapshotRegistry::Factory>& SnapshotRegistry::entri
         { "knob-unbound", [] (P& p) { return sized (knobFor (p, "UNBOUND", "noSuchParameter"), 93, 136); } },
         { "lookandfeel-demo", [] (P& p) { return sized (std::make_unique<LookAndFeelDemoComponent> (p), 200, 190); } },
         { "meter", [] (P& p) { return sized (meterFor (p), 210, 14); } },
+        { "presetbar", [] (P& p) { return sized (presetBarFor (p), 1088, 48); } },
         { "section", [] (P&) { return sized (sectionFor ("SPACE", "TIME & SIZE"), 250, 120); } },
         { "space", [] (P& p) { return sized (std::make_unique<SpacePanelComponent> (p.parameters), 250, 430); } },
+        { "visualizer", [] (P& p) { return sized (std::make_unique<ReverbVisualizerComponent> (p), 556, 430); } },
     };
     return registry;
 }

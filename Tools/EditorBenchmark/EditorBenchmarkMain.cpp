@@ -1,0 +1,173 @@
+// nimbara-editor-bench: what the open editor costs the message thread per 33 ms tick while an
+// audio thread processes noise, at 100 % and 200 % window size, in the software renderer.
+//
+// Each tick does what the editor's timers and the window's repaint do: the visualiser and the
+// epic panel's meters advance (their timer callbacks), then the areas they mark dirty (the
+// visualiser and both meters) are painted through the editor, so the background, the cards and
+// every child overlapping those areas are drawn as a window's repaint draws them. Ticks run on a
+// 33 ms clock for the whole duration; the program prints median and worst tick in thread CPU
+// time and in wall time.
+//
+// Usage: nimbara-editor-bench [SECONDS] (default 10 per scale)
+#include "OfflineRenderer.h"
+
+#include "Editor/EpicPanelComponent.h"
+#include "Editor/LevelMeterComponent.h"
+#include "Editor/ReverbVisualizerComponent.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <thread>
+#include <vector>
+
+namespace
+{
+double threadMillis()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double)t.tv_sec * 1.0e3 + (double)t.tv_nsec * 1.0e-6;
+}
+
+template <typename Type>
+void collect (juce::Component& parent, std::vector<Type*>& found)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* wanted = dynamic_cast<Type*> (child))
+            found.push_back (wanted);
+        collect (*child, found);
+    }
+}
+
+// Processes noise in 512-sample blocks at 48 kHz, in real time, until destroyed.
+struct AudioThread
+{
+    explicit AudioThread (NimbaraAudioProcessor& p) : processor (p)
+    {
+        processor.prepareToPlay (48000.0, 512);
+        thread = std::thread ([this] {
+            juce::AudioBuffer<float> buffer (2, 512);
+            juce::MidiBuffer midi;
+            juce::Random random (3);
+            auto next = std::chrono::steady_clock::now();
+            while (! stop.load())
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int n = 0; n < 512; ++n)
+                        buffer.setSample (ch, n, (random.nextFloat() - 0.5f) * 0.5f);
+                processor.processBlock (buffer, midi);
+                next += std::chrono::microseconds (10667);
+                std::this_thread::sleep_until (next);
+            }
+        });
+    }
+    ~AudioThread()
+    {
+        stop = true;
+        thread.join();
+    }
+
+    NimbaraAudioProcessor& processor;
+    std::atomic<bool> stop { false };
+    std::thread thread;
+};
+
+struct Figures
+{
+    double cpuMedian, cpuWorst, wallMedian, wallWorst;
+    int ticks;
+};
+
+Figures run (NimbaraAudioProcessor& processor, int width, int height, double seconds)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    editor->setSize (width, height);
+
+    std::vector<ReverbVisualizerComponent*> visualisers;
+    std::vector<EpicPanelComponent*> epicPanels;
+    std::vector<LevelMeterComponent*> meters;
+    collect (*editor, visualisers);
+    collect (*editor, epicPanels);
+    collect (*editor, meters);
+
+    // The window's pixels, as a software-rendered peer keeps them.
+    juce::Image window (juce::Image::RGB, width, height, true, juce::SoftwareImageType());
+    {
+        juce::Graphics g (window);
+        editor->paintEntireComponent (g, false);
+    }
+
+    juce::RectangleList<int> dirty;
+    for (auto* c : visualisers)
+        dirty.add (editor->getLocalArea (c, c->getLocalBounds()));
+    for (auto* c : meters)
+        dirty.add (editor->getLocalArea (c, c->getLocalBounds()));
+
+    std::vector<double> cpu, wall;
+    const auto ticks = (int)(seconds * 1000.0 / 33.0);
+    auto next = std::chrono::steady_clock::now();
+
+    for (int i = 0; i < ticks; ++i)
+    {
+        std::this_thread::sleep_until (next);
+        next += std::chrono::milliseconds (33);
+
+        const auto c0 = threadMillis();
+        const auto w0 = std::chrono::steady_clock::now();
+
+        for (auto* v : visualisers)
+            v->timerCallback();
+        for (auto* e : epicPanels)
+            e->timerCallback();
+
+        juce::Graphics g (window);
+        g.reduceClipRegion (dirty);
+        editor->paintEntireComponent (g, false);
+
+        cpu.push_back (threadMillis() - c0);
+        wall.push_back (std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - w0).count());
+    }
+
+    std::sort (cpu.begin(), cpu.end());
+    std::sort (wall.begin(), wall.end());
+    return { cpu[cpu.size() / 2], cpu.back(), wall[wall.size() / 2], wall.back(), ticks };
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const auto seconds = argc > 1 ? std::max (1.0, std::atof (argv[1])) : 10.0;
+
+    const auto folder =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("nimbara-editor-bench", {});
+    folder.createDirectory();
+    {
+        OfflineRenderer renderer (folder);
+        auto& processor = renderer.getProcessor();
+        // The busiest picture: the Epic Engine at full, a long tail and wide modulation.
+        renderer.setParameter ("epicEngine", 100.0f);
+        renderer.setParameter ("decaySec", 12.0f);
+        renderer.setParameter ("mode", 2.0f);
+        renderer.setParameter ("wetDry", 60.0f);
+
+        const AudioThread audio (processor);
+        std::printf ("message-thread cost per 33 ms tick (visualiser and meters advanced and repainted through the "
+                     "editor), software renderer, audio running\n");
+        for (const auto scale : { 1.0, 2.0 })
+        {
+            const auto f = run (processor, (int)(1120 * scale), (int)(680 * scale), seconds);
+            std::printf ("%3.0f %% (%d x %d), %d ticks: CPU median %.2f ms, worst %.2f ms; wall median %.2f ms, worst "
+                         "%.2f ms\n",
+                         scale * 100.0, (int)(1120 * scale), (int)(680 * scale), f.ticks, f.cpuMedian, f.cpuWorst,
+                         f.wallMedian, f.wallWorst);
+        }
+    }
+    folder.deleteRecursively();
+    return 0;
+}
