@@ -42,6 +42,38 @@ void NimbaraAudioProcessorEditor::paint (juce::Graphics& g)
 {
     const auto w = getWidth();
     const auto h = getHeight();
+    const auto glowAlpha = EditorLayout::epicGlowAlpha (processor.snapshot.epicEngine.load (std::memory_order_relaxed));
+    const auto pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto deviceWidth = juce::roundToInt ((float)w * pixelScale);
+    const auto deviceHeight = juce::roundToInt ((float)h * pixelScale);
+
+    // A picture far larger than any screen (a snapshot at a high scale) is drawn directly.
+    constexpr auto largestCache = 4480 * 2720;
+    if (w <= 0 || h <= 0 || ! (pixelScale > 0.0f) || (juce::int64)deviceWidth * deviceHeight > largestCache)
+    {
+        paintBackground (g, w, h, glowAlpha);
+        return;
+    }
+
+    auto& cache = background;
+    if (cache.image.isNull() || cache.width != w || cache.height != h || cache.pixelScale != pixelScale
+        || cache.glowAlpha != glowAlpha)
+    {
+        cache.image = juce::Image (juce::Image::RGB, deviceWidth, deviceHeight, false, juce::SoftwareImageType());
+        juce::Graphics cacheGraphics (cache.image);
+        cacheGraphics.addTransform (juce::AffineTransform::scale (pixelScale));
+        paintBackground (cacheGraphics, w, h, glowAlpha);
+        cache.width = w;
+        cache.height = h;
+        cache.pixelScale = pixelScale;
+        cache.glowAlpha = glowAlpha;
+    }
+
+    g.drawImageTransformed (cache.image, juce::AffineTransform::scale (1.0f / pixelScale));
+}
+
+void NimbaraAudioProcessorEditor::paintBackground (juce::Graphics& g, int w, int h, juce::uint8 glowAlpha)
+{
     const auto wf = (float)w;
     const auto hf = (float)h;
 
@@ -56,23 +88,17 @@ void NimbaraAudioProcessorEditor::paint (juce::Graphics& g)
     g.setColour (CustomLookAndFeel::accentCyanColour.withAlpha (EditorLayout::cyanGlowAlpha));
     g.fillEllipse (EditorLayout::cyanGlow);
 
-    if (const auto alpha = EditorLayout::epicGlowAlpha (processor.snapshot.epicEngine.load (std::memory_order_relaxed));
-        alpha > 0)
+    if (glowAlpha > 0)
     {
-        g.setColour (CustomLookAndFeel::epicGlowColour.withAlpha (alpha));
+        g.setColour (CustomLookAndFeel::epicGlowColour.withAlpha (glowAlpha));
         g.fillEllipse (EditorLayout::epicGlowArea (w, h));
     }
 
-    // Only the lines inside the area being repainted: a meter's repaint costs a few columns, not
-    // the whole grid.
-    const auto clip = g.getClipBounds();
     g.setColour (CustomLookAndFeel::accentCyanColour.withAlpha (EditorLayout::gridAlpha));
     for (const auto x : EditorLayout::gridLines (w))
-        if (x >= clip.getX() && x < clip.getRight())
-            g.fillRect (x, 0, 1, h);
+        g.fillRect (x, 0, 1, h);
     for (const auto y : EditorLayout::gridLines (h))
-        if (y >= clip.getY() && y < clip.getBottom())
-            g.fillRect (0, y, w, 1);
+        g.fillRect (0, y, w, 1);
 }
 
 void NimbaraAudioProcessorEditor::resized()

@@ -8,7 +8,7 @@
 // 33 ms clock for the whole duration; the program prints median and worst tick in thread CPU
 // time and in wall time.
 //
-// Usage: nimbara-editor-bench [SECONDS] (default 10 per scale)
+// Usage: nimbara-editor-bench [SECONDS] (default 10 per case and scale; six runs in all)
 #include "OfflineRenderer.h"
 
 #include "Editor/EpicPanelComponent.h"
@@ -83,7 +83,15 @@ struct Figures
     int ticks;
 };
 
-Figures run (NimbaraAudioProcessor& processor, int width, int height, double seconds)
+// What one tick paints: everything a window's repaint of the dirty areas draws, or only the
+// editor's own background there (to show what the background costs of the whole).
+enum class Paint
+{
+    everything,
+    backgroundOnly
+};
+
+Figures run (NimbaraAudioProcessor& processor, int width, int height, double seconds, Paint paint)
 {
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
     editor->setSize (width, height);
@@ -127,7 +135,10 @@ Figures run (NimbaraAudioProcessor& processor, int width, int height, double sec
 
         juce::Graphics g (window);
         g.reduceClipRegion (dirty);
-        editor->paintEntireComponent (g, false);
+        if (paint == Paint::everything)
+            editor->paintEntireComponent (g, false);
+        else
+            editor->paint (g);
 
         cpu.push_back (threadMillis() - c0);
         wall.push_back (std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - w0).count());
@@ -150,22 +161,34 @@ int main (int argc, char* argv[])
     {
         OfflineRenderer renderer (folder);
         auto& processor = renderer.getProcessor();
-        // The busiest picture: the Epic Engine at full, a long tail and wide modulation.
-        renderer.setParameter ("epicEngine", 100.0f);
-        renderer.setParameter ("decaySec", 12.0f);
-        renderer.setParameter ("mode", 2.0f);
-        renderer.setParameter ("wetDry", 60.0f);
-
         const AudioThread audio (processor);
-        std::printf ("message-thread cost per 33 ms tick (visualiser and meters advanced and repainted through the "
-                     "editor), software renderer, audio running\n");
-        for (const auto scale : { 1.0, 2.0 })
+        std::printf ("message-thread cost per 33 ms tick (visualiser and meters advanced, their areas repainted through "
+                     "the editor), software renderer, audio running\n");
+
+        // The busiest picture (Cave, the Epic Engine at full, a long tail) and the default settings.
+        const struct
         {
-            const auto f = run (processor, (int)(1120 * scale), (int)(680 * scale), seconds);
-            std::printf ("%3.0f %% (%d x %d), %d ticks: CPU median %.2f ms, worst %.2f ms; wall median %.2f ms, worst "
-                         "%.2f ms\n",
-                         scale * 100.0, (int)(1120 * scale), (int)(680 * scale), f.ticks, f.cpuMedian, f.cpuWorst,
-                         f.wallMedian, f.wallWorst);
+            const char* name;
+            float mode, epic, decay;
+            Paint paint;
+        } cases[] = {
+            { "Cave, Epic 100", 2.0f, 100.0f, 12.0f, Paint::everything },
+            { "defaults (Room, Epic 0)", 0.0f, 0.0f, 1.8f, Paint::everything },
+            { "background alone, Epic 100", 2.0f, 100.0f, 12.0f, Paint::backgroundOnly },
+        };
+        for (const auto& c : cases)
+        {
+            renderer.setParameter ("mode", c.mode);
+            renderer.setParameter ("epicEngine", c.epic);
+            renderer.setParameter ("decaySec", c.decay);
+            for (const auto scale : { 1.0, 2.0 })
+            {
+                const auto f = run (processor, (int)(1120 * scale), (int)(680 * scale), seconds, c.paint);
+                std::printf ("%-28s %3.0f %% (%4d x %4d), %d ticks: CPU median %6.2f ms, worst %6.2f ms; wall median "
+                             "%6.2f ms, worst %6.2f ms\n",
+                             c.name, scale * 100.0, (int)(1120 * scale), (int)(680 * scale), f.ticks, f.cpuMedian,
+                             f.cpuWorst, f.wallMedian, f.wallWorst);
+            }
         }
     }
     folder.deleteRecursively();
