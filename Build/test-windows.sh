@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build=${NIMBARA_WIN_BUILD_DIR:-build-win}
+build=${NIMBARA_WIN_BUILD_DIR:-cmake-build-win}
 
 bash Build/deps-windows.sh --with-wine "$build"
 bash Build/windows.sh nimbara-windows-modules nimbara-windows-hosts

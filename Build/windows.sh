@@ -10,7 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build=${NIMBARA_WIN_BUILD_DIR:-build-win}
+build=${NIMBARA_WIN_BUILD_DIR:-cmake-build-win}
 
 bash Build/deps-windows.sh "$build"
 
