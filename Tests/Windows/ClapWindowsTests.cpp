@@ -1,5 +1,6 @@
 // What only the Windows build of the CLAP module has to show, next to the shared CLAP host tests:
-// its resources and the bank folder in the roaming application-data folder.
+// its resources, the bank folder in the roaming application-data folder, and the editor embedded in
+// a Win32 window of the host's.
 
 #include "ClapModule.h"
 #include "ClapTestHost.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iostream>
 
 namespace
 {
@@ -47,4 +49,161 @@ TEST (ClapWindows, PluginKeepsItsBanksInRoamingApplicationData)
     EXPECT_TRUE (std::filesystem::is_directory (folder)) << folder;
     EXPECT_TRUE (std::filesystem::is_regular_file (folder / "Factory.nmbk"));
     EXPECT_TRUE (std::filesystem::is_regular_file (folder / "User.nmbk"));
+}
+
+// Needs a system that can show windows (under Wine, an X display such as xvfb-run's); skipped
+// without one. Sizes go through the host's gui interface; the probes read what the screen shows.
+TEST (ClapWindows, EmbedsItsEditorInAWin32HostWindow)
+{
+    host::HostWindow window (2300, 1400);
+    if (window.get() == nullptr)
+    {
+        const auto* required = std::getenv ("NIMBARA_REQUIRE_DISPLAY");
+        if (required != nullptr && *required != 0 && *required != '0')
+            FAIL() << "NIMBARA_REQUIRE_DISPLAY is set, but the system cannot create a window";
+        GTEST_SKIP() << "no display: the system cannot create a window (under Wine: no X display)";
+    }
+
+    ClapModule module (clapModulePath().string());
+    ASSERT_TRUE (module.isOpen()) << module.getError();
+    const auto& entry = *module.getEntry();
+    ASSERT_TRUE (entry.init (clapModulePath().string().c_str()));
+    const auto* factory = static_cast<const clap_plugin_factory*> (entry.get_factory (CLAP_PLUGIN_FACTORY_ID));
+    ASSERT_NE (factory, nullptr);
+
+    ClapTestHost host;
+    const auto* plugin = factory->create_plugin (factory, host.get(), "com.orlith.nimbara");
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_TRUE (plugin->init (plugin));
+    host::pumpMessages (100);
+    const auto topLevelWindowsBefore = host::countThreadWindows();
+
+    const auto* gui = static_cast<const clap_plugin_gui*> (plugin->get_extension (plugin, CLAP_EXT_GUI));
+    ASSERT_NE (gui, nullptr);
+
+    const char* api = nullptr;
+    bool floating = true;
+    ASSERT_TRUE (gui->get_preferred_api (plugin, &api, &floating));
+    EXPECT_STREQ (api, CLAP_WINDOW_API_WIN32);
+    EXPECT_FALSE (floating);
+    EXPECT_TRUE (gui->is_api_supported (plugin, CLAP_WINDOW_API_WIN32, false));
+    EXPECT_FALSE (gui->is_api_supported (plugin, CLAP_WINDOW_API_WIN32, true));
+    EXPECT_FALSE (gui->is_api_supported (plugin, CLAP_WINDOW_API_X11, false));
+
+    ASSERT_TRUE (gui->create (plugin, CLAP_WINDOW_API_WIN32, false));
+
+    ASSERT_TRUE (gui->set_scale (plugin, 1.0));
+    uint32_t width = 0, height = 0;
+    ASSERT_TRUE (gui->get_size (plugin, &width, &height));
+    EXPECT_EQ (width, 1120u);
+    EXPECT_EQ (height, 680u);
+
+    // Physical pixels follow the host's scale, once.
+    ASSERT_TRUE (gui->set_scale (plugin, 2.0));
+    uint32_t scaledWidth = 0, scaledHeight = 0;
+    ASSERT_TRUE (gui->get_size (plugin, &scaledWidth, &scaledHeight));
+    EXPECT_EQ (scaledWidth, 2240u);
+    EXPECT_EQ (scaledHeight, 1360u);
+    std::cout << "get_size: " << width << " x " << height << " at scale 1, " << scaledWidth << " x " << scaledHeight
+              << " at scale 2\n";
+    ASSERT_TRUE (gui->set_scale (plugin, 1.0));
+
+    clap_window parent {};
+    parent.api = CLAP_WINDOW_API_WIN32;
+    parent.win32 = window.get();
+    window.setSize ((int)width, (int)height);
+    ASSERT_TRUE (gui->set_parent (plugin, &parent));
+    ASSERT_TRUE (gui->show (plugin));
+    host::pumpMessages();
+    EXPECT_EQ (window.children().size(), 1u);
+
+    EXPECT_TRUE (gui->can_resize (plugin));
+    clap_gui_resize_hints hints {};
+    ASSERT_TRUE (gui->get_resize_hints (plugin, &hints));
+    EXPECT_TRUE (hints.can_resize_horizontally);
+    EXPECT_TRUE (hints.can_resize_vertically);
+    EXPECT_TRUE (hints.preserve_aspect_ratio);
+    EXPECT_EQ (hints.aspect_ratio_width, 1120u);
+    EXPECT_EQ (hints.aspect_ratio_height, 680u);
+
+    // adjust_size: the design ratio within 75 % to 200 %, in physical pixels at the host's scale.
+    const struct
+    {
+        double scale;
+        uint32_t askedWidth, askedHeight, width, height;
+    } adjustments[] = {
+        { 1.0, 1500, 1500, 1500, 911 },  { 1.0, 2000, 680, 1120, 680 },   { 1.0, 100, 100, 840, 510 },
+        { 1.0, 9000, 9000, 2240, 1360 }, { 2.0, 1000, 1000, 1680, 1020 }, { 2.0, 9000, 9000, 4480, 2720 },
+    };
+    for (const auto& row : adjustments)
+    {
+        ASSERT_TRUE (gui->set_scale (plugin, row.scale));
+        uint32_t w = row.askedWidth, h = row.askedHeight;
+        ASSERT_TRUE (gui->adjust_size (plugin, &w, &h));
+        EXPECT_EQ (w, row.width) << row.askedWidth << " x " << row.askedHeight << " at " << row.scale;
+        EXPECT_EQ (h, row.height) << row.askedWidth << " x " << row.askedHeight << " at " << row.scale;
+    }
+
+    // Sizes set through the host's interface, the host's window following, and where the screen
+    // shows the canvas: the left column's card starts 16 design pixels in, the right column's
+    // ends 16 before the canvas's end, with equal bars either side of a wider host window.
+    const struct
+    {
+        const char* name;
+        double scale;
+        uint32_t width, height;
+        int canvasWidth;
+    } sizes[] = {
+        { "100", 1.0, 1120, 680, 1120 },           { "75", 1.0, 840, 510, 840 },        { "200", 1.0, 2240, 1360, 2240 },
+        { "host-2000x680", 1.0, 2000, 680, 1120 }, { "scale2", 2.0, 2240, 1360, 2240 },
+    };
+    for (const auto& size : sizes)
+    {
+        SCOPED_TRACE (size.name);
+        ASSERT_TRUE (gui->set_scale (plugin, size.scale));
+        window.setSize ((int)size.width, (int)size.height);
+        ASSERT_TRUE (gui->set_size (plugin, size.width, size.height));
+        host::pumpMessages();
+
+        uint32_t now = 0, nowHeight = 0;
+        ASSERT_TRUE (gui->get_size (plugin, &now, &nowHeight));
+        EXPECT_EQ (now, size.width);
+        EXPECT_EQ (nowHeight, size.height);
+
+        const auto children = window.children();
+        ASSERT_EQ (children.size(), 1u);
+        RECT child {};
+        GetClientRect (children[0], &child);
+        EXPECT_EQ (child.right - child.left, (int)size.width);
+        EXPECT_EQ (child.bottom - child.top, (int)size.height);
+
+        window.redraw();
+        host::pumpMessages (100);
+        const host::ScreenPicture picture (window.get());
+        ASSERT_EQ (picture.width, (int)size.width);
+        ASSERT_EQ (picture.height, (int)size.height);
+        host::offerScreenshot (picture, std::string ("clap-") + size.name);
+        std::cout << size.name << ": set_size " << size.width << " x " << size.height << " at scale " << size.scale
+                  << ", get_size " << now << " x " << nowHeight << ", plug-in window " << child.right << " x "
+                  << child.bottom << "\n";
+
+        const auto scale = size.canvasWidth / 1120.0;
+        const auto bar = ((int)size.width - size.canvasWidth) / 2;
+        const auto [left, right] = picture.cardEdges ((int)(300 * scale));
+        EXPECT_NEAR (left, bar + 16 * scale, 1.5);
+        EXPECT_NEAR (picture.width - 1 - right, bar + 16 * scale, 1.5);
+        for (const auto& corner : picture.cornersOutsideTheBackground())
+            ADD_FAILURE() << "no background at " << corner.first << ", " << corner.second;
+    }
+
+    // Closing leaves neither the embedded window nor any other window behind.
+    EXPECT_TRUE (gui->hide (plugin));
+    gui->destroy (plugin);
+    host::pumpMessages (100);
+    EXPECT_TRUE (window.children().empty());
+    EXPECT_EQ (host::countThreadWindows(), topLevelWindowsBefore);
+
+    plugin->destroy (plugin);
+    entry.deinit();
+    EXPECT_TRUE (host.takeLogMessages().empty());
 }

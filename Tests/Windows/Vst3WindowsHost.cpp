@@ -5,7 +5,8 @@
 // It talks to the module only through the VST3 interfaces, as a host would, and checks the
 // entry points, the factory and its two classes, the version resource, the buses, the parameters
 // with the host bypass, audio that reverberates, the host bypass passing audio through, the state
-// round trip and the bank folder that the plug-in creates. Exit code 0 when every check passed.
+// round trip, the editor view in a Win32 window (when the system can show windows) and the bank
+// folder that the plug-in creates. Exit code 0 when every check passed.
 
 #include "HostSupport.h"
 
@@ -13,6 +14,8 @@
 
 #include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/gui/iplugview.h>
+#include <pluginterfaces/gui/iplugviewcontentscalesupport.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
@@ -30,6 +33,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 using namespace Steinberg;
 
@@ -734,6 +738,189 @@ void checkState (host::Checks& checks, Vst::IComponent& component, Vst::IEditCon
     checks.expect (same, "a restored state saves the same values again");
 }
 
+// The host's side of a view: a resize the view asks for is granted by resizing the host's
+// window and telling the view its new size, as hosts do.
+class PlugFrame : public IPlugFrame
+{
+public:
+    explicit PlugFrame (const host::HostWindow& w) : window (w) {}
+
+    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+    {
+        return answerQuery (this, iid, IPlugFrame_iid, obj);
+    }
+    HOST_OBJECT_REFCOUNT
+
+    tresult PLUGIN_API resizeView (IPlugView* view, ViewRect* newSize) override
+    {
+        if (view == nullptr || newSize == nullptr)
+            return kInvalidArgument;
+        requests.push_back (*newSize);
+        window.setSize (newSize->getWidth(), newSize->getHeight());
+        return view->onSize (newSize);
+    }
+
+    std::vector<ViewRect> requests;
+
+private:
+    const host::HostWindow& window;
+};
+
+std::string describe (const ViewRect& r) { return std::to_string (r.getWidth()) + " x " + std::to_string (r.getHeight()); }
+
+bool displayRequired()
+{
+    const auto* value = std::getenv ("NIMBARA_REQUIRE_DISPLAY");
+    return value != nullptr && *value != 0 && *value != '0';
+}
+
+// Where the screen shows the canvas in the host's window: the left column's card starts 16 design
+// pixels in and the right column's ends 16 before the canvas's end, with equal bars either side
+// of a wider window, and the background reaches every corner.
+void probeCanvas (host::Checks& checks, const host::HostWindow& window, int canvasWidth, const std::string& name)
+{
+    window.redraw();
+    host::pumpMessages (100);
+    const host::ScreenPicture picture (window.get());
+    if (! checks.expect (! picture.pixels.empty(), name + ": the screen can be read back"))
+        return;
+    host::offerScreenshot (picture, "vst3-" + name);
+
+    const auto scale = canvasWidth / 1120.0;
+    const auto margin = (picture.width - canvasWidth) / 2 + 16 * scale;
+    const auto [left, right] = picture.cardEdges ((int)(300 * scale));
+    std::printf ("   %s: window %d x %d, cards start %d px from the left and end %d px from the right (expected %.0f)\n",
+                 name.c_str(), picture.width, picture.height, left, picture.width - 1 - right, margin);
+    checks.expect (std::abs (left - margin) <= 1.5 && std::abs (picture.width - 1 - right - margin) <= 1.5,
+                   name + ": the canvas sits centred with equal side bars");
+    checks.expect (picture.cornersOutsideTheBackground().empty(), name + ": the background fills the whole window");
+}
+
+void checkEditor (host::Checks& checks, Vst::IEditController& controller)
+{
+    checks.section ("editor");
+
+    host::HostWindow window (2300, 1400);
+    if (window.get() == nullptr)
+    {
+        std::printf ("   SKIPPED: no display, the system cannot create a window (under Wine: no X display)\n");
+        checks.expect (! displayRequired(), "a window can be created (NIMBARA_REQUIRE_DISPLAY is set)");
+        return;
+    }
+    host::pumpMessages (100);
+    const auto windowsBefore = host::countThreadWindows();
+
+    Ref<IPlugView> view (controller.createView (Vst::ViewType::kEditor));
+    if (! checks.expect (static_cast<bool> (view), "createView (\"editor\") returns a view"))
+        return;
+
+    checks.expect (view->isPlatformTypeSupported (kPlatformTypeHWND) == kResultTrue, "the view supports HWND");
+    checks.expect (view->canResize() == kResultTrue, "canResize");
+
+    ViewRect size;
+    checks.expect (view->getSize (&size) == kResultTrue, "getSize");
+    std::printf ("   getSize before attaching: %s\n", describe (size).c_str());
+    checks.expectEqual (describe (size), std::string ("1120 x 680"), "the view's first size is the design size");
+
+    PlugFrame frame (window);
+    checks.expect (view->setFrame (&frame) == kResultOk, "setFrame");
+    window.setSize (size.getWidth(), size.getHeight());
+    if (! checks.expect (view->attached (window.get(), kPlatformTypeHWND) == kResultOk, "attached to an HWND"))
+    {
+        view->setFrame (nullptr);
+        return;
+    }
+    host::pumpMessages();
+    checks.expectEqual (window.children().size(), (size_t)1, "the view puts one child window into the host's");
+
+    // Window sizes a user or host might ask for, and what checkSizeConstraint lets through.
+    const struct
+    {
+        int width, height;
+        const char* expected;
+    } constraints[] = {
+        { 2000, 680, "1120 x 680" },   { 1500, 1500, "1500 x 911" }, { 100, 100, "840 x 510" },
+        { 5000, 5000, "2240 x 1360" }, { 840, 510, "840 x 510" },    { 1120, 680, "1120 x 680" },
+    };
+    for (const auto& row : constraints)
+    {
+        ViewRect asked (0, 0, row.width, row.height);
+        checks.expect (view->checkSizeConstraint (&asked) == kResultTrue, "checkSizeConstraint");
+        std::printf ("   checkSizeConstraint %d x %d -> %s\n", row.width, row.height, describe (asked).c_str());
+        checks.expectEqual (describe (asked), std::string (row.expected),
+                            "checkSizeConstraint " + std::to_string (row.width) + " x " + std::to_string (row.height));
+    }
+
+    // The host resizes its window and tells the view; the last one ignores the ratio.
+    const struct
+    {
+        const char* name;
+        int width, height, canvasWidth;
+    } sizes[] = {
+        { "100", 1120, 680, 1120 },
+        { "75", 840, 510, 840 },
+        { "200", 2240, 1360, 2240 },
+        { "host-2000x680", 2000, 680, 1120 },
+    };
+    for (const auto& row : sizes)
+    {
+        window.setSize (row.width, row.height);
+        ViewRect rect (0, 0, row.width, row.height);
+        checks.expect (view->onSize (&rect) == kResultTrue, std::string ("onSize ") + row.name);
+        host::pumpMessages();
+
+        ViewRect now;
+        view->getSize (&now);
+        RECT child {};
+        const auto children = window.children();
+        if (! children.empty())
+            GetClientRect (children.front(), &child);
+        std::printf ("   onSize %d x %d: getSize %s, plug-in window %ld x %ld\n", row.width, row.height,
+                     describe (now).c_str(), child.right, child.bottom);
+        checks.expectEqual (describe (now), describe (rect), std::string ("getSize after onSize ") + row.name);
+        checks.expect (child.right == row.width && child.bottom == row.height,
+                       std::string ("the plug-in window fills the host's at ") + row.name);
+        probeCanvas (checks, window, row.canvasWidth, row.name);
+    }
+
+    // A content scale from the host scales the view once: 2 doubles the design size, not more.
+    {
+        ViewRect rect (0, 0, 1120, 680);
+        window.setSize (1120, 680);
+        view->onSize (&rect);
+        host::pumpMessages (100);
+    }
+    auto scaling = query<IPlugViewContentScaleSupport> (view.get(), IPlugViewContentScaleSupport_iid);
+    if (checks.expect (static_cast<bool> (scaling), "the view offers IPlugViewContentScaleSupport"))
+    {
+        frame.requests.clear();
+        checks.expect (scaling->setContentScaleFactor (2.0f) == kResultTrue, "setContentScaleFactor (2)");
+        host::pumpMessages();
+        ViewRect scaled;
+        view->getSize (&scaled);
+        std::printf ("   content scale 2: getSize %s, %zu resize request(s)%s%s\n", describe (scaled).c_str(),
+                     frame.requests.size(), frame.requests.empty() ? "" : ", last ",
+                     frame.requests.empty() ? "" : describe (frame.requests.back()).c_str());
+        checks.expectEqual (describe (scaled), std::string ("2240 x 1360"), "content scale 2 doubles the view once");
+        probeCanvas (checks, window, 2240, "scale2");
+
+        checks.expect (scaling->setContentScaleFactor (1.0f) == kResultTrue, "setContentScaleFactor (1)");
+        host::pumpMessages();
+        view->getSize (&scaled);
+        std::printf ("   content scale 1: getSize %s\n", describe (scaled).c_str());
+        checks.expectEqual (describe (scaled), std::string ("1120 x 680"), "content scale 1 restores the design size");
+    }
+
+    // Closing leaves neither the embedded window nor any other window behind.
+    checks.expect (view->removed() == kResultOk, "removed");
+    view->setFrame (nullptr);
+    scaling.reset();
+    view.reset();
+    host::pumpMessages (100);
+    checks.expect (window.children().empty(), "no plug-in window is left in the host's window");
+    checks.expectEqual (host::countThreadWindows(), windowsBefore, "no top-level window is left behind");
+}
+
 void checkBankFolder (host::Checks& checks, const std::filesystem::path& appData, bool existedBefore)
 {
     checks.section ("bank folder");
@@ -866,6 +1053,7 @@ int main (int argc, char** argv)
 
                 checkProcessing (checks, *processor, bypassId);
                 checkState (checks, *component, *controller, *processor);
+                checkEditor (checks, *controller);
 
                 processor->setProcessing (false);
                 component->setActive (false);

@@ -4,6 +4,7 @@ XWD (from xwd) files, writes PNG, and checks where the editor's canvas sits in a
 
     xshot.py png INPUT OUTPUT.png
     xshot.py cards INPUT ROW EXPECTED_MARGIN   (exit status 1 when the side margins are wrong)
+    xshot.py corners INPUT                     (exit status 1 when a corner shows no background)
 
 The margins are counted from the picture's edges, window frame included.
 """
@@ -68,6 +69,17 @@ def card_edges(width, rgb, row):
     return inward(range(width)), inward(range(width - 1, -1, -1))
 
 
+def corners_outside_background(width, height, rgb):
+    """The corners (the bottom right kept above the corner resizer) whose pixel is not the dark
+    blue-grey background: black where nothing was drawn, or brighter."""
+    wrong = []
+    for x, y in ((2, 2), (width - 3, 2), (2, height - 3), (width - 3, height - 40)):
+        brightness = sum(rgb[3 * (y * width + x):3 * (y * width + x) + 3])
+        if not 15 < brightness < 110:
+            wrong.append((x, y))
+    return wrong
+
+
 def main(argv):
     if len(argv) == 4 and argv[1] == "png":
         write_png(argv[3], *read(argv[2]))
@@ -78,6 +90,11 @@ def main(argv):
         expected = float(argv[4])
         print(f"{argv[2]}: {width} x {height}, cards start {left} px from the left and end {right} px from the right")
         return 0 if abs(left - expected) <= 1.5 and abs(right - expected) <= 1.5 else 1
+    if len(argv) == 3 and argv[1] == "corners":
+        width, height, rgb = read(argv[2])
+        wrong = corners_outside_background(width, height, rgb)
+        print(f"{argv[2]}: background in {4 - len(wrong)} of 4 corners" + (f", not at {wrong}" if wrong else ""))
+        return 1 if wrong else 0
     print(__doc__, file=sys.stderr)
     return 2
 
