@@ -2,6 +2,7 @@
 // its resources, the bank folder in the roaming application-data folder, and the editor embedded in
 // a Win32 window of the host's.
 
+#include "ClapGuiChecks.h"
 #include "ClapModule.h"
 #include "ClapTestHost.h"
 #include "HostSupport.h"
@@ -92,21 +93,8 @@ TEST (ClapWindows, EmbedsItsEditorInAWin32HostWindow)
 
     ASSERT_TRUE (gui->create (plugin, CLAP_WINDOW_API_WIN32, false));
 
-    ASSERT_TRUE (gui->set_scale (plugin, 1.0));
     uint32_t width = 0, height = 0;
-    ASSERT_TRUE (gui->get_size (plugin, &width, &height));
-    EXPECT_EQ (width, 1120u);
-    EXPECT_EQ (height, 680u);
-
-    // Physical pixels follow the host's scale, once.
-    ASSERT_TRUE (gui->set_scale (plugin, 2.0));
-    uint32_t scaledWidth = 0, scaledHeight = 0;
-    ASSERT_TRUE (gui->get_size (plugin, &scaledWidth, &scaledHeight));
-    EXPECT_EQ (scaledWidth, 2240u);
-    EXPECT_EQ (scaledHeight, 1360u);
-    std::cout << "get_size: " << width << " x " << height << " at scale 1, " << scaledWidth << " x " << scaledHeight
-              << " at scale 2\n";
-    ASSERT_TRUE (gui->set_scale (plugin, 1.0));
+    ASSERT_NO_FATAL_FAILURE (ClapGuiChecks::expectDesignSizeAtEachScale (*gui, plugin, width, height));
 
     clap_window parent {};
     parent.api = CLAP_WINDOW_API_WIN32;
@@ -117,32 +105,7 @@ TEST (ClapWindows, EmbedsItsEditorInAWin32HostWindow)
     host::pumpMessages();
     EXPECT_EQ (window.children().size(), 1u);
 
-    EXPECT_TRUE (gui->can_resize (plugin));
-    clap_gui_resize_hints hints {};
-    ASSERT_TRUE (gui->get_resize_hints (plugin, &hints));
-    EXPECT_TRUE (hints.can_resize_horizontally);
-    EXPECT_TRUE (hints.can_resize_vertically);
-    EXPECT_TRUE (hints.preserve_aspect_ratio);
-    EXPECT_EQ (hints.aspect_ratio_width, 1120u);
-    EXPECT_EQ (hints.aspect_ratio_height, 680u);
-
-    // adjust_size: the design ratio within 75 % to 200 %, in physical pixels at the host's scale.
-    const struct
-    {
-        double scale;
-        uint32_t askedWidth, askedHeight, width, height;
-    } adjustments[] = {
-        { 1.0, 1500, 1500, 1500, 911 },  { 1.0, 2000, 680, 1120, 680 },   { 1.0, 100, 100, 840, 510 },
-        { 1.0, 9000, 9000, 2240, 1360 }, { 2.0, 1000, 1000, 1680, 1020 }, { 2.0, 9000, 9000, 4480, 2720 },
-    };
-    for (const auto& row : adjustments)
-    {
-        ASSERT_TRUE (gui->set_scale (plugin, row.scale));
-        uint32_t w = row.askedWidth, h = row.askedHeight;
-        ASSERT_TRUE (gui->adjust_size (plugin, &w, &h));
-        EXPECT_EQ (w, row.width) << row.askedWidth << " x " << row.askedHeight << " at " << row.scale;
-        EXPECT_EQ (h, row.height) << row.askedWidth << " x " << row.askedHeight << " at " << row.scale;
-    }
+    ASSERT_NO_FATAL_FAILURE (ClapGuiChecks::expectResizeContract (*gui, plugin));
 
     // Sizes set through the host's interface, the host's window following, and where the screen
     // shows the canvas: the left column's card starts 16 design pixels in, the right column's
