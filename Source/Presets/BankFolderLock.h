@@ -19,8 +19,6 @@ public:
     explicit BankFolderLock (const juce::File& folder);
     ~BankFolderLock();
 
-    bool holdsInterProcessLock() const noexcept { return interProcessLockHeld; }
-
     static constexpr int timeoutMilliseconds = 5000;
 
 private:

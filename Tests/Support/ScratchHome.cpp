@@ -1,7 +1,5 @@
 #include "ScratchHome.h"
 
-#include "Presets/BankManager.h"
-
 #include <cstdlib>
 
 ScratchHome::ScratchHome (const juce::String& prefix)
@@ -18,5 +16,3 @@ ScratchHome::ScratchHome (const juce::String& prefix)
 }
 
 ScratchHome::~ScratchHome() { folder.deleteRecursively(); }
-
-juce::File ScratchHome::bankFolder() const { return BankManager::getDefaultBankFolder(); }

@@ -13,9 +13,6 @@ public:
     explicit ScratchHome (const juce::String& prefix = "nimbara-tests");
     ~ScratchHome();
 
-    // Where the plug-in's bank folder lies under this home.
-    juce::File bankFolder() const;
-
     const juce::File folder;
 
 private:
