@@ -43,3 +43,11 @@ std::vector<int> EditorLayout::gridLines (int extent)
         lines.push_back (position);
     return lines;
 }
+
+juce::Rectangle<int> EditorLayout::wholePixelsInside (juce::Rectangle<float> area) noexcept
+{
+    const auto left = (int)std::ceil (area.getX()), top = (int)std::ceil (area.getY());
+    const auto right = (int)std::floor (area.getRight()), bottom = (int)std::floor (area.getBottom());
+    return right > left && bottom > top ? juce::Rectangle<int>::leftTopRightBottom (left, top, right, bottom)
+                                        : juce::Rectangle<int>();
+}

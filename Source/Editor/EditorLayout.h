@@ -37,6 +37,9 @@ struct EditorLayout
     };
     static Placement placementFor (int windowWidth, int windowHeight) noexcept;
 
+    // The whole pixels that lie entirely inside `area` (empty if none do).
+    static juce::Rectangle<int> wholePixelsInside (juce::Rectangle<float> area) noexcept;
+
     // Background lights in window pixels: they stay where they are whatever the window's size.
     inline static const juce::Rectangle<float> blueGlow { -180.0f, -150.0f, 520.0f, 360.0f };
     inline static const juce::Rectangle<float> cyanGlow { 760.0f, 20.0f, 460.0f, 420.0f };

@@ -93,6 +93,9 @@ void EpicPanelComponent::resized()
 
 void EpicPanelComponent::timerCallback()
 {
-    inputMeter.repaint();
-    outputMeter.repaint();
+    // Minimised or hidden by the host: nothing to draw.
+    if (! isShowing())
+        return;
+    inputMeter.refresh();
+    outputMeter.refresh();
 }

@@ -44,11 +44,20 @@ LevelMeterComponent::Bar LevelMeterComponent::barFor (float level, float w, floa
     return bar;
 }
 
+bool LevelMeterComponent::refresh()
+{
+    if (drawn.has_value() && *drawn == barFor (source(), (float)getWidth(), (float)getHeight()))
+        return false;
+    repaint();
+    return true;
+}
+
 void LevelMeterComponent::paint (juce::Graphics& g)
 {
     const auto w = (float)getWidth();
     const auto h = (float)getHeight();
     const auto bar = barFor (source(), w, h);
+    drawn = bar;
 
     g.setColour (juce::Colour (0xff090b10));
     g.fillRoundedRectangle (bar.trough, 2.0f);

@@ -4,10 +4,11 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 // A horizontal peak meter with its caption at the left. It draws whatever its source returns at
-// the moment it paints (the processor publishes levels already smoothed) and keeps no state; its
-// owner repaints it on a timer.
+// the moment it paints (the processor publishes levels already smoothed); its owner refreshes it
+// on a timer, and it repaints only when its bar would look different from the last one drawn.
 class LevelMeterComponent : public juce::Component
 {
 public:
@@ -27,8 +28,19 @@ public:
     {
         juce::Rectangle<float> caption, trough, cyan, red;
         int zeroDbX = 0;
+
+        bool operator== (const Bar& other) const noexcept
+        {
+            return caption == other.caption && trough == other.trough && cyan == other.cyan && red == other.red
+                   && zeroDbX == other.zeroDbX;
+        }
+        bool operator!= (const Bar& other) const noexcept { return ! operator== (other); }
     };
     static Bar barFor (float level, float width, float height) noexcept;
+
+    // Repaints if the source's level now gives another bar than the one on screen. Returns
+    // whether it did.
+    bool refresh();
 
     void paint (juce::Graphics&) override;
 
@@ -38,6 +50,7 @@ public:
 private:
     const juce::String caption;
     const LevelSource source;
+    std::optional<Bar> drawn; // what the last paint showed
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LevelMeterComponent)
 };

@@ -26,6 +26,11 @@ NimbaraAudioProcessorEditor::NimbaraAudioProcessorEditor (NimbaraAudioProcessor&
     presetBar.attachBypass (p.parameters, ParameterIds::bypass);
     presetBar.setProcessor (p);
 
+    // The visualiser repaints 30 times a second: it draws the background behind its rounded
+    // corners into its own cached layer, so the background under it is not drawn at all then.
+    visualizer.setBackdrop ({ [this] (juce::Graphics& g) { paintBackdropOfVisualizer (g); },
+                              [this] { return (juce::uint32)currentGlowAlpha(); } });
+
     setResizable (true, true);
     setResizeLimits (EditorLayout::minWidth, EditorLayout::minHeight, EditorLayout::maxWidth, EditorLayout::maxHeight);
     getConstrainer()->setFixedAspectRatio (EditorLayout::aspectRatio);
@@ -38,38 +43,33 @@ NimbaraAudioProcessorEditor::~NimbaraAudioProcessorEditor()
     CaptionTypefaceShare::release();
 }
 
+juce::uint8 NimbaraAudioProcessorEditor::currentGlowAlpha() const noexcept
+{
+    return EditorLayout::epicGlowAlpha (processor.snapshot.epicEngine.load (std::memory_order_relaxed));
+}
+
 void NimbaraAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    const auto w = getWidth();
-    const auto h = getHeight();
-    const auto glowAlpha = EditorLayout::epicGlowAlpha (processor.snapshot.epicEngine.load (std::memory_order_relaxed));
-    const auto pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    const auto deviceWidth = juce::roundToInt ((float)w * pixelScale);
-    const auto deviceHeight = juce::roundToInt ((float)h * pixelScale);
+    // The opaque visualiser covers its area; the window's own pixels inside it (one pixel in
+    // from its edges, which fractional scales blend) need no background.
+    g.excludeClipRegion (EditorLayout::wholePixelsInside (
+        visualizer.getBounds().toFloat().transformedBy (visualizer.getTransform()).reduced (1.0f)));
+    drawBackground (g);
+}
 
-    // A picture far larger than any screen (a snapshot at a high scale) is drawn directly.
-    constexpr auto largestCache = 4480 * 2720;
-    if (w <= 0 || h <= 0 || ! (pixelScale > 0.0f) || (juce::int64)deviceWidth * deviceHeight > largestCache)
-    {
-        paintBackground (g, w, h, glowAlpha);
-        return;
-    }
+void NimbaraAudioProcessorEditor::drawBackground (juce::Graphics& g)
+{
+    const auto w = getWidth(), h = getHeight();
+    const auto glowAlpha = currentGlowAlpha();
+    background.draw (g, w, h, glowAlpha, [&] (juce::Graphics& layer) { paintBackground (layer, w, h, glowAlpha); });
+}
 
-    auto& cache = background;
-    if (cache.image.isNull() || cache.width != w || cache.height != h || cache.pixelScale != pixelScale
-        || cache.glowAlpha != glowAlpha)
-    {
-        cache.image = juce::Image (juce::Image::RGB, deviceWidth, deviceHeight, false, juce::SoftwareImageType());
-        juce::Graphics cacheGraphics (cache.image);
-        cacheGraphics.addTransform (juce::AffineTransform::scale (pixelScale));
-        paintBackground (cacheGraphics, w, h, glowAlpha);
-        cache.width = w;
-        cache.height = h;
-        cache.pixelScale = pixelScale;
-        cache.glowAlpha = glowAlpha;
-    }
-
-    g.drawImageTransformed (cache.image, juce::AffineTransform::scale (1.0f / pixelScale));
+void NimbaraAudioProcessorEditor::paintBackdropOfVisualizer (juce::Graphics& g)
+{
+    // From the visualiser's coordinates back to the window's: undo its transform, then its position.
+    const auto toVisualizer = visualizer.getTransform().inverted().translated (-visualizer.getPosition().toFloat());
+    g.addTransform (toVisualizer);
+    drawBackground (g);
 }
 
 void NimbaraAudioProcessorEditor::paintBackground (juce::Graphics& g, int w, int h, juce::uint8 glowAlpha)

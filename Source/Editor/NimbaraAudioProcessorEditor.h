@@ -4,6 +4,7 @@
 #include "CustomLookAndFeel.h"
 #include "DampFilterPanelComponent.h"
 #include "EpicPanelComponent.h"
+#include "LayerCache.h"
 #include "PresetBarComponent.h"
 #include "ReverbVisualizerComponent.h"
 #include "SpacePanelComponent.h"
@@ -33,17 +34,12 @@ private:
     EpicPanelComponent epicPanel;
 
     // The background changes only with the window's size, its pixel scale and the epic glow's
-    // alpha (six values), but the visualiser and the meters repaint over it 30 times a second:
-    // it is drawn once into device pixels and copied from there.
-    struct BackgroundCache
-    {
-        juce::Image image;
-        int width = 0, height = 0;
-        float pixelScale = 0.0f;
-        juce::uint8 glowAlpha = 0;
-    };
-    BackgroundCache background;
+    // alpha (six values), but the visualiser and the meters repaint over it 30 times a second.
+    LayerCache background { LayerCache::Kind::opaque };
 
+    juce::uint8 currentGlowAlpha() const noexcept;
+    void drawBackground (juce::Graphics&);
+    void paintBackdropOfVisualizer (juce::Graphics&);
     static void paintBackground (juce::Graphics&, int width, int height, juce::uint8 glowAlpha);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NimbaraAudioProcessorEditor)

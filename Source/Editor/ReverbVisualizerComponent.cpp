@@ -24,16 +24,46 @@ const std::atomic<float>* rawValue (juce::AudioProcessorValueTreeState& paramete
     return value;
 }
 
-void dot (juce::Graphics& g, juce::Point<float> centre, float size)
+// The framework's renderer sizes every shape's edge table to the whole clip region, however
+// small the shape: with the whole visualiser to repaint, each line or dot would cost the full
+// height of the picture (allocated, cleared and scanned). Clipped to its own box first, a shape
+// costs only its own rows, and its pixels are the same.
+void fillClipped (juce::Graphics& g, const juce::Path& shape)
 {
-    g.fillEllipse (centre.x - size * 0.5f, centre.y - size * 0.5f, size, size);
+    if (shape.isEmpty())
+        return;
+    const juce::Graphics::ScopedSaveState saved (g);
+    if (g.reduceClipRegion (shape.getBounds().getSmallestIntegerContainer().expanded (1)))
+        g.fillPath (shape);
 }
 
+void addDot (juce::Path& dots, juce::Point<float> centre, float size)
+{
+    dots.addEllipse (centre.x - size * 0.5f, centre.y - size * 0.5f, size, size);
+}
+
+// Lines one by one, as separate strokes blend where they cross.
 template <std::size_t count, typename Edges>
-void drawEdges (juce::Graphics& g, const std::array<juce::Point<float>, count>& points, const Edges& edges, float thickness)
+void drawEdges (juce::Graphics& g, juce::Path& scratch, const std::array<juce::Point<float>, count>& points,
+                const Edges& edges, float thickness)
 {
     for (const auto& edge : edges)
-        g.drawLine ({ points[edge.a], points[edge.b] }, thickness);
+    {
+        scratch.clear();
+        scratch.addLineSegment ({ points[edge.a], points[edge.b] }, thickness);
+        fillClipped (g, scratch);
+    }
+}
+
+// Dots of one colour and size in one path, filled once: where two overlap they are covered once
+// instead of blended twice, which the eye cannot tell at this size.
+template <std::size_t count>
+void drawDots (juce::Graphics& g, juce::Path& dots, const std::array<juce::Point<float>, count>& centres, float size)
+{
+    dots.clear();
+    for (const auto& centre : centres)
+        addDot (dots, centre, size);
+    fillClipped (g, dots);
 }
 
 template <std::size_t count>
@@ -46,14 +76,16 @@ std::array<juce::Point<float>, count> projected (const VisualizerProjection& pro
     return result;
 }
 
-void strokeRing (juce::Graphics& g, const VisualizerProjection& projection, int plane, float scale, float thickness)
+void strokeRing (juce::Graphics& g, juce::Path& ring, juce::Path& outline, const VisualizerProjection& projection, int plane,
+                 float scale, float thickness)
 {
-    juce::Path ring;
-    ring.preallocateSpace (3 * Figures::ringPointCount);
+    ring.clear();
     ring.startNewSubPath (projection.project (Figures::ringPoint (plane, scale, 0)));
     for (int m = 1; m < Figures::ringPointCount; ++m)
         ring.lineTo (projection.project (Figures::ringPoint (plane, scale, m)));
-    g.strokePath (ring, juce::PathStrokeType (thickness));
+    outline.clear();
+    juce::PathStrokeType (thickness).createStrokedPath (outline, ring);
+    fillClipped (g, outline);
 }
 } // namespace
 
@@ -78,10 +110,24 @@ ReverbVisualizerComponent::ReverbVisualizerComponent (NimbaraAudioProcessor& p) 
     statusLabel.setJustificationType (juce::Justification::centred);
     addAndMakeVisible (statusLabel);
 
+    // The picture under the labels changes every frame, their text rarely: each keeps its
+    // rendered text and is composited, not laid out and drawn again, in every frame.
+    statusTitleLabel.setBufferedToImage (true);
+    statusLabel.setBufferedToImage (true);
+
     startTimer (33);
 }
 
 ReverbVisualizerComponent::~ReverbVisualizerComponent() { stopTimer(); }
+
+void ReverbVisualizerComponent::setBackdrop (Backdrop newBackdrop)
+{
+    backdrop = std::move (newBackdrop);
+    const auto opaque = backdrop.paint != nullptr;
+    card.setKind (opaque ? LayerCache::Kind::opaque : LayerCache::Kind::transparent);
+    setOpaque (opaque);
+    repaint();
+}
 
 void ReverbVisualizerComponent::timerCallback()
 {
@@ -100,7 +146,10 @@ void ReverbVisualizerComponent::timerCallback()
     const auto status = VisualizerState::statusFor (in.epicPercent);
     statusLabel.setText (status.text, juce::dontSendNotification);
     statusLabel.setColour (juce::Label::textColourId, status.colour);
-    repaint();
+
+    // The state keeps moving while the window is minimised or hidden, but nothing is drawn.
+    if (isShowing())
+        repaint();
 }
 
 void ReverbVisualizerComponent::resized()
@@ -116,9 +165,18 @@ void ReverbVisualizerComponent::paint (juce::Graphics& g)
     const auto level = state.levelSmoothed, epic = state.epicSmoothed;
     const auto colours = Colours::forEpic (epic);
 
-    drawPanelBackground (g, getLocalBounds().toFloat(), false);
-    g.setColour (Colours::at (Colours::shadow, 0.4f));
-    g.fillRoundedRectangle (layout.inner, 8.0f);
+    const auto hasBackdrop = backdrop.paint != nullptr;
+    const auto version = hasBackdrop && backdrop.version != nullptr ? backdrop.version() : 0u;
+    card.draw (g, getWidth(), getHeight(), version, [&] (juce::Graphics& layer) {
+        if (hasBackdrop)
+        {
+            const juce::Graphics::ScopedSaveState saved (layer);
+            backdrop.paint (layer);
+        }
+        drawPanelBackground (layer, getLocalBounds().toFloat(), false);
+        layer.setColour (Colours::at (Colours::shadow, 0.4f));
+        layer.fillRoundedRectangle (layout.inner, 8.0f);
+    });
 
     if (epic > 0.01f)
         paintShafts (g, layout);
@@ -240,25 +298,26 @@ void ReverbVisualizerComponent::paintCube (juce::Graphics& g, const Copy& copy) 
     if (epic > 0.1f && newest)
     {
         g.setColour (Colours::at (Colours::hotPink, 0.25f * epic));
-        drawEdges (g, projected (projection, Figures::scaled (vertices, 0.5f)), Figures::cubeEdges, 0.8f);
+        drawEdges (g, batch, projected (projection, Figures::scaled (vertices, 0.5f)), Figures::cubeEdges, 0.8f);
         g.setColour (baseColour);
     }
 
-    drawEdges (g, corners, Figures::cubeEdges, 1.2f + 2.0f * level);
+    drawEdges (g, batch, corners, Figures::cubeEdges, 1.2f + 2.0f * level);
 
     if (diffusion > 0.1f && newest)
     {
         g.setColour (Colours::at (copy.colour, 0.45f * diffusion));
         const auto sparks = Figures::cubeSparkCount (diffusion);
+        batch.clear();
         for (int i = 0; i < (int)corners.size(); ++i)
             for (int n = 0; n < sparks; ++n)
-                dot (g, Figures::cubeSpark (corners[(size_t)i], n, i, pulse, diffusion), 2.0f);
+                addDot (batch, Figures::cubeSpark (corners[(size_t)i], n, i, pulse, diffusion), 2.0f);
+        fillClipped (g, batch);
         g.setColour (baseColour);
     }
 
     g.setColour (Colours::at (copy.colour, 0.8f * copy.alpha));
-    for (const auto& corner : corners)
-        dot (g, corner, 3.0f + 4.0f * diffusion + 3.0f * level);
+    drawDots (g, batch, corners, 3.0f + 4.0f * diffusion + 3.0f * level);
 }
 
 void ReverbVisualizerComponent::paintRings (juce::Graphics& g, const Copy& copy) const
@@ -271,16 +330,16 @@ void ReverbVisualizerComponent::paintRings (juce::Graphics& g, const Copy& copy)
     const auto newest = copy.trail == 0;
 
     for (int plane = 0; plane < 3; ++plane)
-        strokeRing (g, projection, plane, 1.0f, thickness);
+        strokeRing (g, batch, outline, projection, plane, 1.0f, thickness);
     if (Figures::ringsShowDiagonals (diffusion, state.decaySmoothed))
         for (int plane = 3; plane < 5; ++plane)
-            strokeRing (g, projection, plane, 0.85f, thickness - 0.4f);
+            strokeRing (g, batch, outline, projection, plane, 0.85f, thickness - 0.4f);
 
     if (epic > 0.05f && newest)
     {
         g.setColour (Colours::at (Colours::hotPink, 0.4f * epic));
-        strokeRing (g, projection, 0, 0.35f, thickness);
-        strokeRing (g, projection, 1, 0.35f, thickness);
+        strokeRing (g, batch, outline, projection, 0, 0.35f, thickness);
+        strokeRing (g, batch, outline, projection, 1, 0.35f, thickness);
         g.setColour (baseColour);
     }
 
@@ -288,14 +347,15 @@ void ReverbVisualizerComponent::paintRings (juce::Graphics& g, const Copy& copy)
     {
         g.setColour (Colours::at (copy.colour, 0.35f * diffusion));
         const auto sparks = Figures::ringSparkCount (diffusion);
+        batch.clear();
         for (int n = 0; n < sparks; ++n)
-            dot (g, Figures::ringSpark (projection, n, sparks, pulse, diffusion), 2.0f);
+            addDot (batch, Figures::ringSpark (projection, n, sparks, pulse, diffusion), 2.0f);
+        fillClipped (g, batch);
         g.setColour (baseColour);
     }
 
     g.setColour (Colours::at (copy.colour, 0.9f * copy.alpha));
-    for (const auto& pole : Figures::ringPoles)
-        dot (g, projection.project (pole), 7.0f);
+    drawDots (g, batch, projected (projection, Figures::ringPoles), 7.0f);
 }
 
 void ReverbVisualizerComponent::paintIcosahedron (juce::Graphics& g, const Copy& copy) const
@@ -314,23 +374,24 @@ void ReverbVisualizerComponent::paintIcosahedron (juce::Graphics& g, const Copy&
         // The inner figure turns the other way, slower, with the outer figure's edges.
         const VisualizerProjection inner (-0.8f * copy.angle, copy.offset, copy.core, copy.radius);
         g.setColour (Colours::at (Colours::hotPink, 0.2f * epic));
-        drawEdges (g, projected (inner, Figures::scaled (vertices, 0.65f)), edges, 0.8f);
+        drawEdges (g, batch, projected (inner, Figures::scaled (vertices, 0.65f)), edges, 0.8f);
         g.setColour (lineColour);
     }
 
-    drawEdges (g, points, edges, 1.0f + 1.8f * level);
+    drawEdges (g, batch, points, edges, 1.0f + 1.8f * level);
 
     if (diffusion > 0.1f && newest)
     {
         g.setColour (Colours::at (copy.colour, 0.45f * diffusion));
         const auto sparks = Figures::icosahedronSparkCount (diffusion);
+        batch.clear();
         for (int i = 0; i < (int)points.size(); ++i)
             for (int n = 0; n < sparks; ++n)
-                dot (g, Figures::icosahedronSpark (points[(size_t)i], n, i, pulse, diffusion), 2.0f);
+                addDot (batch, Figures::icosahedronSpark (points[(size_t)i], n, i, pulse, diffusion), 2.0f);
+        fillClipped (g, batch);
         g.setColour (lineColour);
     }
 
     g.setColour (Colours::at (copy.colour, (0.75f + 0.2f * level) * copy.alpha));
-    for (const auto& point : points)
-        dot (g, point, 3.0f + 3.5f * level);
+    drawDots (g, batch, points, 3.0f + 3.5f * level);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/NimbaraAudioProcessor.h"
+#include "LayerCache.h"
 #include "VisualizerLayout.h"
 #include "VisualizerState.h"
 
@@ -23,6 +24,17 @@ public:
     void timerCallback() override;
 
     const VisualizerState& getState() const noexcept { return state; }
+
+    // What lies behind the component (its owner's background), drawn in its own coordinates.
+    // With one, the card's rounded corners are drawn over it into the cached layer and the
+    // component is opaque: a frame then copies one layer instead of blending the card over a
+    // background that is drawn first. Without one (on its own), the corners stay transparent.
+    struct Backdrop
+    {
+        std::function<void (juce::Graphics&)> paint;
+        std::function<juce::uint32()> version; // changes whenever what `paint` draws does
+    };
+    void setBackdrop (Backdrop);
 
 private:
     // The parameter tree's current values for the settings the picture follows at once, even
@@ -54,6 +66,11 @@ private:
     NimbaraAudioProcessor& processor;
     const RawValues raw;
     VisualizerState state;
+    LayerCache card { LayerCache::Kind::transparent }; // the card and the shadow inside it
+    Backdrop backdrop;
+    // Scratch paths for the lines, dots and ring outlines; kept so that their storage is reused
+    // from frame to frame. Not state: every use starts by clearing them.
+    mutable juce::Path batch, outline;
     juce::Label statusTitleLabel { {}, "ENGINE STATUS" };
     juce::Label statusLabel { {}, "BYPASSED (PURE REVERB)" };
 

@@ -12,6 +12,7 @@ SectionPanelComponent::SectionPanelComponent (juce::String titleToUse) : title (
 void SectionPanelComponent::setSubtitle (juce::String text)
 {
     subtitle = std::move (text);
+    ++subtitleChanges;
     repaint();
 }
 
@@ -33,6 +34,14 @@ void SectionPanelComponent::mouseExit (const juce::MouseEvent&)
 }
 
 void SectionPanelComponent::paint (juce::Graphics& g)
+{
+    // Drawn again only when the hover light or the subtitle changes: the meters and knobs over a
+    // card repaint far more often than the card does.
+    const auto version = (juce::uint32)subtitleChanges * 2u + (hovered ? 1u : 0u);
+    card.draw (g, getWidth(), getHeight(), version, [this] (juce::Graphics& layer) { paintCard (layer); });
+}
+
+void SectionPanelComponent::paintCard (juce::Graphics& g) const
 {
     drawPanelBackground (g, getLocalBounds().toFloat(), hovered);
 

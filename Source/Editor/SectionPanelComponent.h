@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LayerCache.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The titled card behind a group of controls: title at the top left in capitals, an optional
@@ -21,9 +23,13 @@ public:
     void paint (juce::Graphics&) override;
 
 private:
+    void paintCard (juce::Graphics&) const;
+
     const juce::String title;
     juce::String subtitle;
+    juce::uint32 subtitleChanges = 0;
     bool hovered = false;
+    LayerCache card { LayerCache::Kind::transparent };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SectionPanelComponent)
 };
