@@ -2,9 +2,13 @@
 
 #include "Core/ParameterIds.h"
 #include "CustomLookAndFeel.h"
+#include "FrameDifference.h"
 #include "VisualizerColours.h"
 #include "VisualizerFigures.h"
 #include "VisualizerProjection.h"
+
+#include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -24,19 +28,6 @@ const std::atomic<float>* rawValue (juce::AudioProcessorValueTreeState& paramete
     return value;
 }
 
-// The framework's renderer sizes every shape's edge table to the whole clip region, however
-// small the shape: with the whole visualiser to repaint, each line or dot would cost the full
-// height of the picture (allocated, cleared and scanned). Clipped to its own box first, a shape
-// costs only its own rows, and its pixels are the same.
-void fillClipped (juce::Graphics& g, const juce::Path& shape)
-{
-    if (shape.isEmpty())
-        return;
-    const juce::Graphics::ScopedSaveState saved (g);
-    if (g.reduceClipRegion (shape.getBounds().getSmallestIntegerContainer().expanded (1)))
-        g.fillPath (shape);
-}
-
 void addDot (juce::Path& dots, juce::Point<float> centre, float size)
 {
     dots.addEllipse (centre.x - size * 0.5f, centre.y - size * 0.5f, size, size);
@@ -44,26 +35,23 @@ void addDot (juce::Path& dots, juce::Point<float> centre, float size)
 
 // Lines one by one, as separate strokes blend where they cross.
 template <std::size_t count, typename Edges>
-void drawEdges (juce::Graphics& g, juce::Path& scratch, const std::array<juce::Point<float>, count>& points,
-                const Edges& edges, float thickness)
+void drawEdges (VisualizerCanvas& canvas, const std::array<juce::Point<float>, count>& points, const Edges& edges,
+                float thickness)
 {
     for (const auto& edge : edges)
-    {
-        scratch.clear();
-        scratch.addLineSegment ({ points[edge.a], points[edge.b] }, thickness);
-        fillClipped (g, scratch);
-    }
+        canvas.drawLine ({ points[edge.a], points[edge.b] }, thickness);
 }
 
 // Dots of one colour and size in one path, filled once: where two overlap they are covered once
 // instead of blended twice, which the eye cannot tell at this size.
 template <std::size_t count>
-void drawDots (juce::Graphics& g, juce::Path& dots, const std::array<juce::Point<float>, count>& centres, float size)
+void drawDots (VisualizerCanvas& canvas, const std::array<juce::Point<float>, count>& centres, float size)
 {
+    auto& dots = canvas.scratch();
     dots.clear();
     for (const auto& centre : centres)
         addDot (dots, centre, size);
-    fillClipped (g, dots);
+    canvas.fillPath (dots);
 }
 
 template <std::size_t count>
@@ -76,17 +64,16 @@ std::array<juce::Point<float>, count> projected (const VisualizerProjection& pro
     return result;
 }
 
-void strokeRing (juce::Graphics& g, juce::Path& ring, juce::Path& outline, const VisualizerProjection& projection, int plane,
-                 float scale, float thickness)
+void strokeRing (VisualizerCanvas& canvas, const VisualizerProjection& projection, int plane, float scale, float thickness)
 {
+    auto& ring = canvas.scratch();
     ring.clear();
     ring.startNewSubPath (projection.project (Figures::ringPoint (plane, scale, 0)));
     for (int m = 1; m < Figures::ringPointCount; ++m)
         ring.lineTo (projection.project (Figures::ringPoint (plane, scale, m)));
-    outline.clear();
-    juce::PathStrokeType (thickness).createStrokedPath (outline, ring);
-    fillClipped (g, outline);
+    canvas.strokePath (ring, juce::PathStrokeType (thickness));
 }
+
 } // namespace
 
 ReverbVisualizerComponent::RawValues::RawValues (juce::AudioProcessorValueTreeState& parameters)
@@ -123,9 +110,7 @@ ReverbVisualizerComponent::~ReverbVisualizerComponent() { stopTimer(); }
 void ReverbVisualizerComponent::setBackdrop (Backdrop newBackdrop)
 {
     backdrop = std::move (newBackdrop);
-    const auto opaque = backdrop.paint != nullptr;
-    card.setKind (opaque ? LayerCache::Kind::opaque : LayerCache::Kind::transparent);
-    setOpaque (opaque);
+    setOpaque (backdrop.paint != nullptr);
     repaint();
 }
 
@@ -142,14 +127,23 @@ void ReverbVisualizerComponent::timerCallback()
     in.mode = snapshot.mode.load (relaxed);
     in.modRateHz = read (raw.modRateHz, in.modRateHz);
     state.tick (in);
+    ++ticks;
 
     const auto status = VisualizerState::statusFor (in.epicPercent);
     statusLabel.setText (status.text, juce::dontSendNotification);
     statusLabel.setColour (juce::Label::textColourId, status.colour);
 
     // The state keeps moving while the window is minimised or hidden, but nothing is drawn.
-    if (isShowing())
+    if (! isShowing())
+        return;
+    if (! lastMapping.has_value() || repaintAllNextTick)
+    {
+        repaintAllNextTick = false;
         repaint();
+        return;
+    }
+    for (const auto& area : renderFrame (*lastMapping))
+        repaint (area);
 }
 
 void ReverbVisualizerComponent::resized()
@@ -159,33 +153,162 @@ void ReverbVisualizerComponent::resized()
     statusLabel.setBounds (labels.status);
 }
 
+juce::AffineTransform ReverbVisualizerComponent::DeviceMapping::toDevice() const noexcept
+{
+    return juce::AffineTransform::scale (scale).translated (offset.x, offset.y);
+}
+
+ReverbVisualizerComponent::DeviceMapping ReverbVisualizerComponent::deviceMappingFor (juce::Graphics& g) const
+{
+    // The top-level component's origin lies on a whole pixel, both in a window and in a picture
+    // of it; this component's origin lies where its position and transforms put it.
+    DeviceMapping mapping;
+    mapping.scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto& top = *getTopLevelComponent();
+    const auto origin = top.getLocalPoint (this, juce::Point<float>());
+    const auto unit = top.getLocalPoint (this, juce::Point<float> (1.0f, 0.0f)).getDistanceFrom (origin);
+    const auto device = origin * (unit > 0.0f ? mapping.scale / unit : mapping.scale);
+    mapping.offset = { device.x - std::floor (device.x), device.y - std::floor (device.y) };
+    // Within a hundredth of a pixel of a whole one counts as whole.
+    for (auto* c : { &mapping.offset.x, &mapping.offset.y })
+        if (*c < 0.01f || *c > 0.99f)
+            *c = 0.0f;
+    return mapping;
+}
+
+ReverbVisualizerComponent::FrameKey ReverbVisualizerComponent::keyFor (const DeviceMapping& mapping) const
+{
+    const auto backdropVersion = backdrop.paint != nullptr && backdrop.version != nullptr ? backdrop.version() : 0u;
+    return {
+        ticks, getWidth(), getHeight(), mapping, backdropVersion, read (raw.lowCutHz, 120.0f), read (raw.highCutHz, 14000.0f)
+    };
+}
+
+juce::RectangleList<int> ReverbVisualizerComponent::renderFrame (const DeviceMapping& mapping)
+{
+    const auto key = keyFor (mapping);
+    const auto w = key.width, h = key.height;
+    const auto toDevice = mapping.toDevice();
+    const auto frameWidth = juce::jmax (1, (int)std::ceil ((float)w * mapping.scale + mapping.offset.x));
+    const auto frameHeight = juce::jmax (1, (int)std::ceil ((float)h * mapping.scale + mapping.offset.y));
+    const auto sized = [&] (juce::Image& image, juce::Image::PixelFormat format) {
+        if (! image.isValid() || image.getFormat() != format || image.getWidth() != frameWidth
+            || image.getHeight() != frameHeight)
+        {
+            image = juce::Image (format, frameWidth, frameHeight, false, juce::SoftwareImageType());
+            return true;
+        }
+        return false;
+    };
+    auto& drawn = drawnFrames[nextDrawn];
+    const auto& previous = drawnFrames[1 - nextDrawn];
+    sized (drawn, juce::Image::ARGB);
+    // With a backdrop every pixel is opaque: the window copies three bytes a pixel without
+    // blending, which costs it a fraction of compositing four.
+    const auto newShown = sized (shownFrame, backdrop.paint != nullptr ? juce::Image::RGB : juce::Image::ARGB);
+
+    const auto& still = card.render (w, h, toDevice, { frameWidth, frameHeight }, key.backdropVersion,
+                                     [&] (juce::Graphics& layer) { paintStillLayer (layer); });
+    copyPixels (still, drawn, still.getBounds());
+    {
+        VisualizerCanvas canvas (drawn, toDevice);
+        paintPicture (canvas);
+    }
+
+    // Only where this frame differs from the one drawn before does the shown frame change, and
+    // only there is the window repainted.
+    juce::RectangleList<int> changed;
+    const auto comparable = ! newShown && previous.isValid() && previous.getBounds() == drawn.getBounds()
+                            && shownKey.mapping == mapping && shownKey.width == w && shownKey.height == h;
+    if (comparable)
+    {
+        const auto fromDevice = toDevice.inverted();
+        for (const auto& tile : FrameDifference::changedTiles (previous, drawn, 16))
+        {
+            copyPixels (drawn, shownFrame, tile);
+            // Device tiles back to the component's coordinates, rounded outwards.
+            changed.add (tile.toFloat().transformedBy (fromDevice).getSmallestIntegerContainer().expanded (1));
+        }
+        changed.clipTo (getLocalBounds());
+    }
+    else
+    {
+        copyPixels (drawn, shownFrame, drawn.getBounds());
+        changed.add (getLocalBounds());
+    }
+
+    nextDrawn = 1 - nextDrawn;
+    shownKey = key;
+    return changed;
+}
+
 void ReverbVisualizerComponent::paint (juce::Graphics& g)
+{
+    const auto mapping = deviceMappingFor (g);
+    if (getWidth() <= 0 || getHeight() <= 0 || ! (mapping.scale > 0.0f))
+        return;
+    lastMapping = mapping;
+
+    // Normally the tick has drawn the frame; a new size or pixel grid, or settings that changed
+    // since, draw it now. Whatever of it lies outside this paint's area reaches the window with
+    // the next tick.
+    if (! (shownFrame.isValid() && shownKey == keyFor (mapping)))
+    {
+        renderFrame (mapping);
+        repaintAllNextTick = ! g.getClipBounds().contains (getLocalBounds());
+    }
+
+    // Device pixels onto device pixels: a plain copy wherever the origin was found on the grid.
+    g.drawImageTransformed (
+        shownFrame, juce::AffineTransform::translation (-mapping.offset.x, -mapping.offset.y).scaled (1.0f / mapping.scale));
+}
+
+void ReverbVisualizerComponent::paintStillLayer (juce::Graphics& g) const
+{
+    if (backdrop.paint != nullptr)
+    {
+        const juce::Graphics::ScopedSaveState saved (g);
+        backdrop.paint (g);
+    }
+    drawPanelBackground (g, getLocalBounds().toFloat(), false);
+    g.setColour (Colours::at (Colours::shadow, 0.4f));
+    g.fillRoundedRectangle (VisualizerLayout::forSize ((float)getWidth(), (float)getHeight()).inner, 8.0f);
+}
+
+void ReverbVisualizerComponent::copyPixels (const juce::Image& source, juce::Image& target, juce::Rectangle<int> area)
+{
+    jassert (source.getFormat() == juce::Image::ARGB && source.getBounds() == target.getBounds());
+    area = area.getIntersection (source.getBounds());
+    const juce::Image::BitmapData from (source, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData to (target, juce::Image::BitmapData::readWrite);
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+    {
+        const auto* in = reinterpret_cast<const juce::PixelARGB*> (from.getPixelPointer (area.getX(), y));
+        if (to.pixelFormat == juce::Image::ARGB)
+        {
+            std::memcpy (to.getPixelPointer (area.getX(), y), in, (size_t)area.getWidth() * sizeof (juce::PixelARGB));
+            continue;
+        }
+        auto* out = reinterpret_cast<juce::PixelRGB*> (to.getPixelPointer (area.getX(), y));
+        for (int x = 0; x < area.getWidth(); ++x)
+            out[x].set (in[x]);
+    }
+}
+
+void ReverbVisualizerComponent::paintPicture (VisualizerCanvas& canvas) const
 {
     const auto layout = VisualizerLayout::forSize ((float)getWidth(), (float)getHeight());
     const auto level = state.levelSmoothed, epic = state.epicSmoothed;
     const auto colours = Colours::forEpic (epic);
 
-    const auto hasBackdrop = backdrop.paint != nullptr;
-    const auto version = hasBackdrop && backdrop.version != nullptr ? backdrop.version() : 0u;
-    card.draw (g, getWidth(), getHeight(), version, [&] (juce::Graphics& layer) {
-        if (hasBackdrop)
-        {
-            const juce::Graphics::ScopedSaveState saved (layer);
-            backdrop.paint (layer);
-        }
-        drawPanelBackground (layer, getLocalBounds().toFloat(), false);
-        layer.setColour (Colours::at (Colours::shadow, 0.4f));
-        layer.fillRoundedRectangle (layout.inner, 8.0f);
-    });
-
     if (epic > 0.01f)
-        paintShafts (g, layout);
+        paintShafts (canvas, layout);
 
-    paintWave (g, layout, colours.wave);
+    paintWave (canvas, layout, colours.wave);
 
     const auto radius = VisualizerLayout::coreRadius (state.sizeSmoothed, level, state.pulsePhase);
     if (epic > 0.05f)
-        paintHalo (g, layout.core, radius, colours.rightFigure);
+        paintHalo (canvas, layout.core, radius, colours.rightFigure);
 
     const auto trails = state.trailCount();
     const auto offset = state.widthOffset();
@@ -193,15 +316,15 @@ void ReverbVisualizerComponent::paint (juce::Graphics& g)
     {
         const auto angle = state.spinPhase - 0.08f * (float)j;
         const auto alpha = VisualizerState::trailAlpha (j, trails);
-        paintFigure (g, { angle, -offset, layout.core, radius, colours.leftFigure, j, alpha });
-        paintFigure (g, { angle, offset, layout.core, radius, colours.rightFigure, j, alpha });
+        paintFigure (canvas, { angle, -offset, layout.core, radius, colours.leftFigure, j, alpha });
+        paintFigure (canvas, { angle, offset, layout.core, radius, colours.rightFigure, j, alpha });
     }
 
-    g.setColour (Colours::at (colours.border, 0.05f + 0.1f * level));
-    g.drawRoundedRectangle (layout.inner, 8.0f, 1.5f);
+    canvas.setColour (Colours::at (colours.border, 0.05f + 0.1f * level));
+    canvas.drawRoundedRectangle (layout.inner, 8.0f, 1.5f);
 }
 
-void ReverbVisualizerComponent::paintShafts (juce::Graphics& g, const VisualizerLayout& layout) const
+void ReverbVisualizerComponent::paintShafts (VisualizerCanvas& canvas, const VisualizerLayout& layout) const
 {
     const auto epic = state.epicSmoothed;
     const auto top = layout.inner.getY(), height = layout.inner.getHeight();
@@ -216,19 +339,20 @@ void ReverbVisualizerComponent::paintShafts (juce::Graphics& g, const Visualizer
                                        shaft.centreX, top + height, true);
         gradient.addColour (0.35, Colours::at (colour, 0.14f * epic));
         gradient.addColour (0.65, Colours::at (colour, 0.14f * epic));
-        g.setGradientFill (gradient);
-        g.fillRect (juce::Rectangle<float> (shaft.centreX - shaft.width * 0.5f, top, shaft.width, height));
+        canvas.setGradientFill (gradient);
+        canvas.fillRect (juce::Rectangle<float> (shaft.centreX - shaft.width * 0.5f, top, shaft.width, height));
     }
 }
 
-void ReverbVisualizerComponent::paintWave (juce::Graphics& g, const VisualizerLayout& layout, juce::Colour waveColour) const
+void ReverbVisualizerComponent::paintWave (VisualizerCanvas& canvas, const VisualizerLayout& layout,
+                                           juce::Colour waveColour) const
 {
     const auto level = state.levelSmoothed;
     const auto points = layout.wave (state.decaySmoothed, read (raw.lowCutHz, 120.0f), read (raw.highCutHz, 14000.0f), level,
                                      state.pulsePhase);
 
-    juce::Path wave;
-    wave.preallocateSpace (3 * VisualizerLayout::wavePointCount);
+    auto& wave = waveScratch;
+    wave.clear();
     wave.startNewSubPath (points.front());
     for (size_t n = 1; n < points.size(); ++n)
         wave.lineTo (points[n]);
@@ -238,7 +362,8 @@ void ReverbVisualizerComponent::paintWave (juce::Graphics& g, const VisualizerLa
     // no height the fill still spans the swing of the wave about its rest line.
     if (area.getWidth() > 0.0f)
     {
-        auto fill = wave;
+        auto& fill = waveFillScratch;
+        fill = wave;
         fill.lineTo (area.getBottomRight());
         fill.lineTo (area.getBottomLeft());
         fill.closeSubPath();
@@ -246,46 +371,46 @@ void ReverbVisualizerComponent::paintWave (juce::Graphics& g, const VisualizerLa
         juce::ColourGradient gradient (Colours::at (waveColour, 0.08f + 0.12f * level), area.getX(), layout.waveMiddle,
                                        Colours::transparentBlack, area.getRight(), area.getBottom(), false);
         gradient.addColour (0.45, Colours::at (waveColour, 0.02f));
-        g.setGradientFill (gradient);
-        g.fillPath (fill);
+        canvas.setGradientFill (gradient);
+        canvas.fillPath (fill);
     }
 
-    g.setColour (Colours::at (waveColour, 0.35f + 0.35f * level));
-    g.strokePath (wave, juce::PathStrokeType (1.8f));
+    canvas.setColour (Colours::at (waveColour, 0.35f + 0.35f * level));
+    canvas.strokePath (wave, juce::PathStrokeType (1.8f));
 }
 
-void ReverbVisualizerComponent::paintHalo (juce::Graphics& g, juce::Point<float> core, float radius,
+void ReverbVisualizerComponent::paintHalo (VisualizerCanvas& canvas, juce::Point<float> core, float radius,
                                            juce::Colour ringColour) const
 {
     const auto epic = state.epicSmoothed;
     const auto ring = [&] (float r, float thickness) {
-        g.drawEllipse (core.x - r, core.y - r, 2.0f * r, 2.0f * r, thickness);
+        canvas.drawEllipse ({ core.x - r, core.y - r, 2.0f * r, 2.0f * r }, thickness);
     };
 
-    g.setColour (Colours::at (ringColour, 0.12f * epic));
+    canvas.setColour (Colours::at (ringColour, 0.12f * epic));
     ring (1.35f * radius, 1.2f);
-    g.setColour (Colours::at (Colours::hotPink, 0.08f * epic));
+    canvas.setColour (Colours::at (Colours::hotPink, 0.08f * epic));
     ring (1.35f * 1.2f * radius, 0.8f);
 }
 
-void ReverbVisualizerComponent::paintFigure (juce::Graphics& g, const Copy& copy) const
+void ReverbVisualizerComponent::paintFigure (VisualizerCanvas& canvas, const Copy& copy) const
 {
-    g.setColour (Colours::at (copy.colour, (0.4f + 0.3f * state.levelSmoothed) * copy.alpha));
+    canvas.setColour (Colours::at (copy.colour, (0.4f + 0.3f * state.levelSmoothed) * copy.alpha));
     switch (state.modeIndex)
     {
         case 0:
-            paintCube (g, copy);
+            paintCube (canvas, copy);
             break;
         case 1:
-            paintRings (g, copy);
+            paintRings (canvas, copy);
             break;
         default:
-            paintIcosahedron (g, copy);
+            paintIcosahedron (canvas, copy);
             break;
     }
 }
 
-void ReverbVisualizerComponent::paintCube (juce::Graphics& g, const Copy& copy) const
+void ReverbVisualizerComponent::paintCube (VisualizerCanvas& canvas, const Copy& copy) const
 {
     const auto level = state.levelSmoothed, epic = state.epicSmoothed, diffusion = state.diffusionSmoothed;
     const auto pulse = state.pulsePhase;
@@ -297,30 +422,31 @@ void ReverbVisualizerComponent::paintCube (juce::Graphics& g, const Copy& copy) 
 
     if (epic > 0.1f && newest)
     {
-        g.setColour (Colours::at (Colours::hotPink, 0.25f * epic));
-        drawEdges (g, batch, projected (projection, Figures::scaled (vertices, 0.5f)), Figures::cubeEdges, 0.8f);
-        g.setColour (baseColour);
+        canvas.setColour (Colours::at (Colours::hotPink, 0.25f * epic));
+        drawEdges (canvas, projected (projection, Figures::scaled (vertices, 0.5f)), Figures::cubeEdges, 0.8f);
+        canvas.setColour (baseColour);
     }
 
-    drawEdges (g, batch, corners, Figures::cubeEdges, 1.2f + 2.0f * level);
+    drawEdges (canvas, corners, Figures::cubeEdges, 1.2f + 2.0f * level);
 
     if (diffusion > 0.1f && newest)
     {
-        g.setColour (Colours::at (copy.colour, 0.45f * diffusion));
+        canvas.setColour (Colours::at (copy.colour, 0.45f * diffusion));
         const auto sparks = Figures::cubeSparkCount (diffusion);
+        auto& batch = canvas.scratch();
         batch.clear();
         for (int i = 0; i < (int)corners.size(); ++i)
             for (int n = 0; n < sparks; ++n)
                 addDot (batch, Figures::cubeSpark (corners[(size_t)i], n, i, pulse, diffusion), 2.0f);
-        fillClipped (g, batch);
-        g.setColour (baseColour);
+        canvas.fillPath (batch);
+        canvas.setColour (baseColour);
     }
 
-    g.setColour (Colours::at (copy.colour, 0.8f * copy.alpha));
-    drawDots (g, batch, corners, 3.0f + 4.0f * diffusion + 3.0f * level);
+    canvas.setColour (Colours::at (copy.colour, 0.8f * copy.alpha));
+    drawDots (canvas, corners, 3.0f + 4.0f * diffusion + 3.0f * level);
 }
 
-void ReverbVisualizerComponent::paintRings (juce::Graphics& g, const Copy& copy) const
+void ReverbVisualizerComponent::paintRings (VisualizerCanvas& canvas, const Copy& copy) const
 {
     const auto level = state.levelSmoothed, epic = state.epicSmoothed, diffusion = state.diffusionSmoothed;
     const auto pulse = state.pulsePhase;
@@ -330,35 +456,36 @@ void ReverbVisualizerComponent::paintRings (juce::Graphics& g, const Copy& copy)
     const auto newest = copy.trail == 0;
 
     for (int plane = 0; plane < 3; ++plane)
-        strokeRing (g, batch, outline, projection, plane, 1.0f, thickness);
+        strokeRing (canvas, projection, plane, 1.0f, thickness);
     if (Figures::ringsShowDiagonals (diffusion, state.decaySmoothed))
         for (int plane = 3; plane < 5; ++plane)
-            strokeRing (g, batch, outline, projection, plane, 0.85f, thickness - 0.4f);
+            strokeRing (canvas, projection, plane, 0.85f, thickness - 0.4f);
 
     if (epic > 0.05f && newest)
     {
-        g.setColour (Colours::at (Colours::hotPink, 0.4f * epic));
-        strokeRing (g, batch, outline, projection, 0, 0.35f, thickness);
-        strokeRing (g, batch, outline, projection, 1, 0.35f, thickness);
-        g.setColour (baseColour);
+        canvas.setColour (Colours::at (Colours::hotPink, 0.4f * epic));
+        strokeRing (canvas, projection, 0, 0.35f, thickness);
+        strokeRing (canvas, projection, 1, 0.35f, thickness);
+        canvas.setColour (baseColour);
     }
 
     if (diffusion > 0.1f && newest)
     {
-        g.setColour (Colours::at (copy.colour, 0.35f * diffusion));
+        canvas.setColour (Colours::at (copy.colour, 0.35f * diffusion));
         const auto sparks = Figures::ringSparkCount (diffusion);
+        auto& batch = canvas.scratch();
         batch.clear();
         for (int n = 0; n < sparks; ++n)
             addDot (batch, Figures::ringSpark (projection, n, sparks, pulse, diffusion), 2.0f);
-        fillClipped (g, batch);
-        g.setColour (baseColour);
+        canvas.fillPath (batch);
+        canvas.setColour (baseColour);
     }
 
-    g.setColour (Colours::at (copy.colour, 0.9f * copy.alpha));
-    drawDots (g, batch, projected (projection, Figures::ringPoles), 7.0f);
+    canvas.setColour (Colours::at (copy.colour, 0.9f * copy.alpha));
+    drawDots (canvas, projected (projection, Figures::ringPoles), 7.0f);
 }
 
-void ReverbVisualizerComponent::paintIcosahedron (juce::Graphics& g, const Copy& copy) const
+void ReverbVisualizerComponent::paintIcosahedron (VisualizerCanvas& canvas, const Copy& copy) const
 {
     const auto level = state.levelSmoothed, epic = state.epicSmoothed, diffusion = state.diffusionSmoothed;
     const auto pulse = state.pulsePhase;
@@ -373,25 +500,26 @@ void ReverbVisualizerComponent::paintIcosahedron (juce::Graphics& g, const Copy&
     {
         // The inner figure turns the other way, slower, with the outer figure's edges.
         const VisualizerProjection inner (-0.8f * copy.angle, copy.offset, copy.core, copy.radius);
-        g.setColour (Colours::at (Colours::hotPink, 0.2f * epic));
-        drawEdges (g, batch, projected (inner, Figures::scaled (vertices, 0.65f)), edges, 0.8f);
-        g.setColour (lineColour);
+        canvas.setColour (Colours::at (Colours::hotPink, 0.2f * epic));
+        drawEdges (canvas, projected (inner, Figures::scaled (vertices, 0.65f)), edges, 0.8f);
+        canvas.setColour (lineColour);
     }
 
-    drawEdges (g, batch, points, edges, 1.0f + 1.8f * level);
+    drawEdges (canvas, points, edges, 1.0f + 1.8f * level);
 
     if (diffusion > 0.1f && newest)
     {
-        g.setColour (Colours::at (copy.colour, 0.45f * diffusion));
+        canvas.setColour (Colours::at (copy.colour, 0.45f * diffusion));
         const auto sparks = Figures::icosahedronSparkCount (diffusion);
+        auto& batch = canvas.scratch();
         batch.clear();
         for (int i = 0; i < (int)points.size(); ++i)
             for (int n = 0; n < sparks; ++n)
                 addDot (batch, Figures::icosahedronSpark (points[(size_t)i], n, i, pulse, diffusion), 2.0f);
-        fillClipped (g, batch);
-        g.setColour (lineColour);
+        canvas.fillPath (batch);
+        canvas.setColour (lineColour);
     }
 
-    g.setColour (Colours::at (copy.colour, (0.75f + 0.2f * level) * copy.alpha));
-    drawDots (g, batch, points, 3.0f + 3.5f * level);
+    canvas.setColour (Colours::at (copy.colour, (0.75f + 0.2f * level) * copy.alpha));
+    drawDots (canvas, points, 3.0f + 3.5f * level);
 }

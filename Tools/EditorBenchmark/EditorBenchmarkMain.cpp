@@ -8,7 +8,8 @@
 // 33 ms clock for the whole duration; the program prints median and worst tick in thread CPU
 // time and in wall time.
 //
-// Usage: nimbara-editor-bench [SECONDS] (default 10 per case and scale; six runs in all)
+// Usage: nimbara-editor-bench [SECONDS [CASE [SCALE]]] (default 10 s per case and scale, every
+// case at 100 % and 200 %: six runs; CASE 0, 1 or 2 and SCALE 100 or 200 pick one, for profiling)
 #include "OfflineRenderer.h"
 
 #include "Editor/EpicPanelComponent.h"
@@ -154,6 +155,8 @@ int main (int argc, char* argv[])
 {
     const juce::ScopedJuceInitialiser_GUI juce;
     const auto seconds = argc > 1 ? std::max (1.0, std::atof (argv[1])) : 10.0;
+    const auto onlyCase = argc > 2 ? std::atoi (argv[2]) : -1;
+    const auto onlyScale = argc > 3 ? std::atof (argv[3]) / 100.0 : 0.0;
 
     const auto folder =
         juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("nimbara-editor-bench", {});
@@ -169,20 +172,26 @@ int main (int argc, char* argv[])
         const struct
         {
             const char* name;
-            float mode, epic, decay;
+            float mode, epic, decay, diffusion, size;
             Paint paint;
         } cases[] = {
-            { "Cave, Epic 100", 2.0f, 100.0f, 12.0f, Paint::everything },
-            { "defaults (Room, Epic 0)", 0.0f, 0.0f, 1.8f, Paint::everything },
-            { "background alone, Epic 100", 2.0f, 100.0f, 12.0f, Paint::backgroundOnly },
+            { "busiest (Cave, Epic 100)", 2.0f, 100.0f, 30.0f, 100.0f, 150.0f, Paint::everything },
+            { "defaults (Room, Epic 0)", 0.0f, 0.0f, 1.8f, 70.0f, 100.0f, Paint::everything },
+            { "background alone, Epic 100", 2.0f, 100.0f, 30.0f, 100.0f, 150.0f, Paint::backgroundOnly },
         };
         for (const auto& c : cases)
         {
+            if (onlyCase >= 0 && &c != &cases[onlyCase])
+                continue;
             renderer.setParameter ("mode", c.mode);
             renderer.setParameter ("epicEngine", c.epic);
             renderer.setParameter ("decaySec", c.decay);
+            renderer.setParameter ("diffusion", c.diffusion);
+            renderer.setParameter ("size", c.size);
             for (const auto scale : { 1.0, 2.0 })
             {
+                if (onlyScale > 0.0 && scale != onlyScale)
+                    continue;
                 const auto f = run (processor, (int)(1120 * scale), (int)(680 * scale), seconds, c.paint);
                 std::printf ("%-28s %3.0f %% (%4d x %4d), %d ticks: CPU median %6.2f ms, worst %6.2f ms; wall median "
                              "%6.2f ms, worst %6.2f ms\n",

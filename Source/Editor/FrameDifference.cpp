@@ -1,0 +1,68 @@
+#include "FrameDifference.h"
+
+#include <cstring>
+
+juce::RectangleList<int> FrameDifference::changedTiles (const juce::Image& before, const juce::Image& after, int tileSize)
+{
+    jassert (tileSize > 0);
+    jassert (before.getBounds() == after.getBounds() && before.getFormat() == after.getFormat());
+
+    const juce::Image::BitmapData a (before, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData b (after, juce::Image::BitmapData::readOnly);
+    const auto width = a.width, height = a.height;
+    const auto columns = (width + tileSize - 1) / tileSize;
+
+    juce::RectangleList<int> changed;
+    juce::Array<bool> rowChanged;
+    rowChanged.resize (columns);
+    juce::Rectangle<int> pending; // a run of tiles repeated on the rows of tiles above
+
+    for (int top = 0; top < height; top += tileSize)
+    {
+        const auto rows = juce::jmin (tileSize, height - top);
+        for (int column = 0; column < columns; ++column)
+        {
+            const auto left = column * tileSize;
+            const auto bytes = (size_t)(juce::jmin (tileSize, width - left) * a.pixelStride);
+            auto differs = false;
+            for (int y = top; y < top + rows && ! differs; ++y)
+                differs = std::memcmp (a.getPixelPointer (left, y), b.getPixelPointer (left, y), bytes) != 0;
+            rowChanged.set (column, differs);
+        }
+
+        // Runs along this row of tiles; one run spanning the same columns as the run pending from
+        // the rows above extends it downwards.
+        juce::RectangleList<int> runs;
+        for (int column = 0; column < columns;)
+        {
+            if (! rowChanged[column])
+            {
+                ++column;
+                continue;
+            }
+            const auto first = column;
+            while (column < columns && rowChanged[column])
+                ++column;
+            const auto left = first * tileSize;
+            runs.addWithoutMerging ({ left, top, juce::jmin (column * tileSize, width) - left, rows });
+        }
+
+        if (runs.getNumRectangles() == 1 && ! pending.isEmpty() && runs.getRectangle (0).getX() == pending.getX()
+            && runs.getRectangle (0).getWidth() == pending.getWidth())
+        {
+            pending.setHeight (pending.getHeight() + rows);
+            continue;
+        }
+        if (! pending.isEmpty())
+            changed.addWithoutMerging (pending);
+        pending = {};
+        if (runs.getNumRectangles() == 1)
+            pending = runs.getRectangle (0);
+        else
+            for (const auto& run : runs)
+                changed.addWithoutMerging (run);
+    }
+    if (! pending.isEmpty())
+        changed.addWithoutMerging (pending);
+    return changed;
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+// Where two pictures of the same size and format differ, as tiles: the animation changes a
+// fraction of its pixels from one frame to the next, and only those need to reach the window.
+struct FrameDifference
+{
+    // Tiles of `tileSize` pixels (the last row and column may be smaller) holding at least one
+    // differing pixel, merged into runs along each row of tiles and runs of equal rows.
+    static juce::RectangleList<int> changedTiles (const juce::Image& before, const juce::Image& after, int tileSize);
+};

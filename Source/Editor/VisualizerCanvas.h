@@ -1,0 +1,51 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <vector>
+
+// Draws into an ARGB image held in device pixels (the visualiser's frame) with a subset of
+// Graphics' calls, through the framework's own edge tables and its pixel arithmetic (four pixels
+// at a time where the processor allows), so shapes come out as Graphics would draw them. What it leaves out is what a frame
+// of many small shapes and two large gradients pays for in Graphics: an edge table as tall as the whole clip region for
+// every shape, the clip region applied to each, saved states, and gradients evaluated through double precision per pixel.
+//
+// Coordinates are the component's; `toDevice` maps them onto the image's pixels.
+class VisualizerCanvas
+{
+public:
+    VisualizerCanvas (const juce::Image& frame, const juce::AffineTransform& toDevice);
+
+    void setColour (juce::Colour) noexcept;
+    void setGradientFill (const juce::ColourGradient&);
+
+    void fillPath (const juce::Path&);
+    void fillRect (juce::Rectangle<float>);
+    void fillEllipse (juce::Rectangle<float>);
+    void drawEllipse (juce::Rectangle<float>, float lineThickness);
+    // Lines of an opacity up to `faintOpacity` are drawn by their distance from each pixel's
+    // centre instead of through an edge table: a few times faster, and within 0.1 of the exact
+    // coverage, which at that opacity moves no colour by more than a few steps of 255.
+    void drawLine (juce::Line<float>, float lineThickness);
+    static constexpr float faintOpacity = 0.25f;
+    void drawRoundedRectangle (juce::Rectangle<float>, float cornerSize, float lineThickness);
+    void strokePath (const juce::Path&, const juce::PathStrokeType&);
+
+    // Shapes given by the caller's own scratch path: `drawLine` and `fillEllipse` without a path
+    // of their own each time.
+    juce::Path& scratch() noexcept { return scratchPath; }
+
+private:
+    void fillEdgeTable (const juce::EdgeTable&);
+    juce::Rectangle<int> limitsFor (juce::Rectangle<float> deviceArea) const noexcept;
+
+    juce::Image::BitmapData pixels;
+    const juce::AffineTransform toDevice;
+    const float pixelScale;
+
+    juce::Colour colour;
+    bool gradientFill = false;
+    juce::ColourGradient gradient;
+    std::vector<juce::PixelARGB> lookupTable; // the gradient's colours; its storage is kept from fill to fill
+    juce::Path scratchPath, strokeScratch, shapeScratch;
+};
