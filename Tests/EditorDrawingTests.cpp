@@ -1,0 +1,299 @@
+// How the editor keeps its drawing cheap: layers drawn once and reused, frames compared tile by
+// tile, meters that repaint only when their bar changes, and nothing drawn while hidden.
+#include "EditorTestSupport.h"
+#include "ProcessorHarness.h"
+
+#include "Editor/FrameDifference.h"
+#include "Editor/LayerCache.h"
+#include "Editor/LevelMeterComponent.h"
+#include "Editor/ReverbVisualizerComponent.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace juce
+{
+// The framework's own step of its message loop (the test program has no modal loops to call).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+using namespace EditorTest;
+
+namespace
+{
+juce::Image blank (int w, int h)
+{
+    juce::Image image (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+    image.clear (image.getBounds(), juce::Colours::black);
+    return image;
+}
+
+juce::String describe (const juce::RectangleList<int>& areas)
+{
+    juce::StringArray parts;
+    for (const auto& r : areas)
+        parts.add (r.toString());
+    return parts.joinIntoString ("; ");
+}
+
+// Counts what a component is asked to repaint and how often it is painted, and paints it as
+// usual. Installed as its cached image, the one hook the framework calls on both; the component
+// owns it (`install` returns it for reading).
+struct CountingImage : juce::CachedComponentImage
+{
+    static CountingImage& install (juce::Component& c)
+    {
+        auto* counter = new CountingImage (c);
+        c.setCachedComponentImage (counter);
+        return *counter;
+    }
+
+    explicit CountingImage (juce::Component& c) : owner (c) {}
+    void paint (juce::Graphics& g) override
+    {
+        ++paints;
+        owner.paintEntireComponent (g, false);
+    }
+    bool invalidateAll() override
+    {
+        ++repaints;
+        return true;
+    }
+    bool invalidate (const juce::Rectangle<int>&) override
+    {
+        ++repaints;
+        return true;
+    }
+    void releaseResources() override {}
+
+    juce::Component& owner;
+    int paints = 0, repaints = 0;
+};
+} // namespace
+
+TEST (FrameDifference, FindsTheTilesThatChanged)
+{
+    const struct
+    {
+        const char* what;
+        std::vector<juce::Point<int>> changedPixels;
+        juce::String expected;
+    } cases[] = {
+        { "nothing", {}, "" },
+        { "one pixel", { { 20, 5 } }, "16 0 16 16" },
+        { "a pixel in the last, narrower column and row", { { 49, 38 } }, "48 32 2 7" },
+        { "neighbours in a row join", { { 1, 1 }, { 17, 1 }, { 40, 2 } }, "0 0 48 16" },
+        { "the same run on rows below extends it", { { 17, 1 }, { 18, 20 }, { 30, 33 } }, "16 0 16 39" },
+        { "separate runs stay apart", { { 1, 1 }, { 40, 1 } }, "0 0 16 16; 32 0 16 16" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto before = blank (50, 39);
+        auto after = before.createCopy();
+        for (const auto& p : c.changedPixels)
+            after.setPixelAt (p.x, p.y, juce::Colours::white);
+        EXPECT_EQ (describe (FrameDifference::changedTiles (before, after, 16)), c.expected);
+    }
+}
+
+TEST (LayerCache, PaintsALayerOnlyWhenItsSizeScaleOrVersionChanges)
+{
+    LayerCache cache (LayerCache::Kind::transparent);
+    juce::Image target (juce::Image::ARGB, 400, 300, true, juce::SoftwareImageType());
+    int painted = 0;
+    const auto draw = [&] (float scale, int w, int h, juce::uint32 version) {
+        juce::Graphics g (target);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        cache.draw (g, w, h, version, [&] (juce::Graphics& layer) {
+            ++painted;
+            layer.setColour (juce::Colours::red);
+            layer.fillRect (0, 0, w, h);
+        });
+    };
+
+    const struct
+    {
+        float scale;
+        int w, h;
+        juce::uint32 version;
+        int paintedSoFar;
+    } steps[] = {
+        { 1.0f, 100, 80, 0, 1 }, { 1.0f, 100, 80, 0, 1 }, // the same again: copied
+        { 1.0f, 100, 80, 7, 2 },                          // new contents
+        { 2.0f, 100, 80, 7, 3 },                          // a denser screen
+        { 2.0f, 60, 40, 7, 4 },                           // a smaller window (the buffer is kept)
+        { 2.0f, 60, 40, 7, 4 },
+    };
+    for (const auto& step : steps)
+    {
+        draw (step.scale, step.w, step.h, step.version);
+        EXPECT_EQ (painted, step.paintedSoFar) << step.scale << " " << step.w << " x " << step.h;
+        EXPECT_EQ (target.getPixelAt (juce::roundToInt ((float)step.w * step.scale) - 1, 0), juce::Colours::red);
+    }
+    EXPECT_EQ (cache.getRenderCount(), painted);
+}
+
+TEST (LevelMeter, RepaintsOnlyWhenItsBarWouldChange)
+{
+    float level = 0.0f;
+    LevelMeterComponent meter ("OUT", [&level] { return level; });
+    meter.setSize (210, 14);
+    auto& counter = CountingImage::install (meter);
+    draw (meter);
+
+    const struct
+    {
+        float level;
+        bool repaints;
+    } steps[] = {
+        { 0.0f, false },   // as drawn
+        { 0.005f, false }, // below -40 dB: still an empty trough
+        { 0.5f, true },    // a bar
+        { 0.5f, true },    // not yet painted: the bar on screen is still the empty one
+    };
+    for (const auto& step : steps)
+    {
+        level = step.level;
+        EXPECT_EQ (meter.refresh(), step.repaints) << step.level;
+    }
+    draw (meter);
+    EXPECT_FALSE (meter.refresh()); // painted now
+    meter.setCachedComponentImage (nullptr);
+}
+
+TEST (ReverbVisualizer, AHiddenVisualiserAdvancesButDrawsNothing)
+{
+    ProcessorHarness harness;
+    ReverbVisualizerComponent visualiser (harness.processor);
+    visualiser.setSize (556, 430);
+    auto& counter = CountingImage::install (visualiser);
+
+    const auto phaseBefore = visualiser.getState().pulsePhase;
+    for (int i = 0; i < 10; ++i)
+        visualiser.timerCallback(); // not on screen: not showing
+    EXPECT_NE (visualiser.getState().pulsePhase, phaseBefore);
+    EXPECT_EQ (counter.repaints, 0);
+    EXPECT_EQ (counter.paints, 0);
+    visualiser.setCachedComponentImage (nullptr);
+}
+
+namespace
+{
+bool isOrContains (juce::Component& c, const std::vector<juce::Component*>& animated)
+{
+    for (auto* a : animated)
+        if (&c == a || c.isParentOf (a) || a->isParentOf (&c))
+            return true;
+    return false;
+}
+
+void collectOthers (juce::Component& parent, const std::vector<juce::Component*>& animated,
+                    std::vector<juce::Component*>& others)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (! isOrContains (*child, animated))
+            others.push_back (child);
+        collectOthers (*child, animated, others);
+    }
+}
+} // namespace
+
+TEST (EditorWindowOnScreen, FramesRepaintOnlyTheVisualiserAndTheMetersAndNothingWhileHidden)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no X display";
+
+    ProcessorHarness harness;
+    harness.set ("epicEngine", 100.0f);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (harness.processor.createEditorIfNeeded());
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+
+    // Noise through the processor every 20 ms keeps the meters and the picture moving.
+    juce::Random random (7);
+    const auto play = [&] (int milliseconds) {
+        for (int elapsed = 0; elapsed < milliseconds; elapsed += 20)
+        {
+            std::vector<float> left (960), right (960);
+            for (size_t i = 0; i < left.size(); ++i)
+                left[i] = right[i] = (random.nextFloat() - 0.5f) * 0.5f;
+            harness.process (left, right);
+            const auto until = juce::Time::getMillisecondCounter() + 20;
+            while (juce::Time::getMillisecondCounter() < until)
+                if (! juce::dispatchNextMessageOnSystemQueue (true))
+                    std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    };
+    play (500); // mapped, painted whole once
+
+    auto* visualiser = findAll<ReverbVisualizerComponent> (*editor).at (0);
+    const auto meters = findAll<LevelMeterComponent> (*editor);
+    std::vector<juce::Component*> animated { visualiser };
+    animated.insert (animated.end(), meters.begin(), meters.end());
+
+    std::vector<juce::Component*> others;
+    collectOthers (*editor, animated, others);
+    std::vector<CountingImage*> counters;
+    std::vector<juce::Component::SafePointer<juce::Component>> counted;
+    juce::StringArray names;
+    for (auto* c : others)
+    {
+        counters.push_back (&CountingImage::install (*c));
+        counted.emplace_back (c);
+        names.add (juce::String (typeid (*c).name()) + " " + c->getName() + " " + c->getBounds().toString() + " in "
+                   + (c->getParentComponent() != nullptr ? typeid (*c->getParentComponent()).name() : ""));
+    }
+    auto& visualiserCounter = CountingImage::install (*visualiser);
+
+    // Installing a cached image repaints the component once: count from after that.
+    play (200);
+    for (auto& counter : counters)
+        counter->repaints = counter->paints = 0;
+    visualiserCounter.repaints = visualiserCounter.paints = 0;
+
+    play (1000);
+
+    const auto animatedArea = [&] {
+        juce::RectangleList<int> area;
+        for (auto* a : animated)
+            area.add (editor->getLocalArea (a, a->getLocalBounds()));
+        return area;
+    }();
+    for (size_t i = 0; i < counters.size(); ++i)
+    {
+        ASSERT_NE (counted[i].getComponent(), nullptr) << names[(int)i]; // nothing was rebuilt while it ran
+        const auto* counter = counters[i];
+        auto& c = counter->owner;
+        const auto name = juce::String (typeid (c).name()) + " " + c.getName() + " " + c.getBounds().toString();
+        EXPECT_EQ (counter->repaints, 0) << name;
+        if (! animatedArea.intersects (editor->getLocalArea (&c, c.getLocalBounds())))
+        {
+            EXPECT_EQ (counter->paints, 0) << name;
+        }
+    }
+    EXPECT_GT (visualiserCounter.repaints, 10);
+    EXPECT_GT (visualiserCounter.paints, 10);
+
+    // Hidden by the host: the animation goes on, the drawing stops.
+    editor->setVisible (false);
+    play (100);
+    visualiserCounter.repaints = visualiserCounter.paints = 0;
+    const auto phase = visualiser->getState().pulsePhase;
+    play (500);
+    EXPECT_NE (visualiser->getState().pulsePhase, phase);
+    EXPECT_EQ (visualiserCounter.repaints, 0);
+    EXPECT_EQ (visualiserCounter.paints, 0);
+
+    for (auto& c : counted)
+    {
+        // Hiding the window rebuilds the lists' text labels (the framework does that when a
+        // component's parents change), which takes their counters with them.
+        if (c != nullptr)
+            c->setCachedComponentImage (nullptr);
+    }
+    visualiser->setCachedComponentImage (nullptr);
+}
