@@ -103,11 +103,13 @@ TEST (LayerCache, PaintsALayerOnlyWhenItsSizeScaleOrVersionChanges)
 {
     LayerCache cache (LayerCache::Kind::transparent);
     juce::Image target (juce::Image::ARGB, 400, 300, true, juce::SoftwareImageType());
+    juce::Component component;
     int painted = 0;
     const auto draw = [&] (float scale, int w, int h, juce::uint32 version) {
+        component.setSize (w, h);
         juce::Graphics g (target);
         g.addTransform (juce::AffineTransform::scale (scale));
-        cache.draw (g, w, h, version, [&] (juce::Graphics& layer) {
+        cache.draw (g, component, version, [&] (juce::Graphics& layer) {
             ++painted;
             layer.setColour (juce::Colours::red);
             layer.fillRect (0, 0, w, h);

@@ -2,16 +2,31 @@
 
 #include <cmath>
 
-int LayerCache::devicePixels (int size, float scale) noexcept
+juce::AffineTransform LayerCache::DeviceMapping::toDevice() const noexcept
 {
-    return juce::jmax (1, juce::roundToInt ((float)size * scale));
+    return juce::AffineTransform::scale (scale).translated (offset.x, offset.y);
 }
 
-bool LayerCache::isUsable (int width, int height, float scale) noexcept
+juce::Point<int> LayerCache::DeviceMapping::deviceSize (int width, int height) const noexcept
 {
-    if (width <= 0 || height <= 0 || ! (scale > 0.0f) || ! std::isfinite (scale))
-        return false;
-    return (juce::int64)devicePixels (width, scale) * devicePixels (height, scale) <= largestPixelCount;
+    return { juce::jmax (1, (int)std::ceil ((float)width * scale + offset.x)),
+             juce::jmax (1, (int)std::ceil ((float)height * scale + offset.y)) };
+}
+
+LayerCache::DeviceMapping LayerCache::deviceMappingFor (const juce::Component& component, juce::Graphics& g)
+{
+    DeviceMapping mapping;
+    mapping.scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto& top = *component.getTopLevelComponent();
+    const auto origin = top.getLocalPoint (&component, juce::Point<float>());
+    const auto unit = top.getLocalPoint (&component, juce::Point<float> (1.0f, 0.0f)).getDistanceFrom (origin);
+    const auto device = origin * (unit > 0.0f ? mapping.scale / unit : mapping.scale);
+    mapping.offset = { device.x - std::floor (device.x), device.y - std::floor (device.y) };
+    // Within a hundredth of a pixel of a whole one counts as whole.
+    for (auto* c : { &mapping.offset.x, &mapping.offset.y })
+        if (*c < 0.01f || *c > 0.99f)
+            *c = 0.0f;
+    return mapping;
 }
 
 juce::Image& LayerCache::pixelsFor (juce::Point<int> deviceSize)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_graphics/juce_graphics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 // A layer that changes far less often than what is drawn over it (a background, a card and its
 // shadow), drawn once into device pixels and copied from there. It is drawn again only when its
@@ -18,24 +18,38 @@ public:
     };
     explicit LayerCache (Kind kindToUse) noexcept : kind (kindToUse) {}
 
-    // Draws the layer over (0, 0, width, height) of g's coordinates. `paintLayer (Graphics&)`
-    // draws it in those coordinates; it runs only when the cached pixels are out of date, or on
-    // every call where a cache would not pay (a picture larger than any screen).
-    template <typename Painter>
-    void draw (juce::Graphics& g, int width, int height, juce::uint32 version, Painter&& paintLayer)
+    // Where a component's origin falls among the device's pixels, and how many device pixels one
+    // of its units spans, when it paints into `g`. The top-level component's origin lies on a
+    // whole pixel, both in a window and in a picture of it.
+    struct DeviceMapping
     {
-        const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-        if (! isUsable (width, height, scale))
+        float scale = 1.0f;
+        juce::Point<float> offset; // the origin's position within its pixel, each in [0, 1)
+
+        juce::AffineTransform toDevice() const noexcept;
+        juce::Point<int> deviceSize (int width, int height) const noexcept;
+        bool operator== (const DeviceMapping& o) const noexcept { return scale == o.scale && offset == o.offset; }
+    };
+    static DeviceMapping deviceMappingFor (const juce::Component&, juce::Graphics&);
+
+    // Draws the layer over the bounds of `component`, which is painting into g. `paintLayer
+    // (Graphics&)` draws it in the component's coordinates; it runs only when the cached pixels
+    // are out of date, or on every call where a cache would not pay (a picture larger than any
+    // screen). The pixels are drawn on the device's grid, so they are copied, never resampled.
+    template <typename Painter>
+    void draw (juce::Graphics& g, const juce::Component& component, juce::uint32 version, Painter&& paintLayer)
+    {
+        const auto width = component.getWidth(), height = component.getHeight();
+        const auto mapping = deviceMappingFor (component, g);
+        const auto size = mapping.deviceSize (width, height);
+        if (width <= 0 || height <= 0 || ! (mapping.scale > 0.0f) || (juce::int64)size.x * size.y > largestPixelCount)
         {
             paintLayer (g);
             return;
         }
-        const auto w = devicePixels (width, scale), h = devicePixels (height, scale);
-        const auto toDevice = juce::AffineTransform::scale ((float)w / (float)width, (float)h / (float)height);
-        const auto& layer = render (width, height, toDevice, { w, h }, version, paintLayer);
-        // Device pixels onto device pixels: where the layer's origin falls on a whole pixel this
-        // is a plain copy.
-        g.drawImageTransformed (layer, juce::AffineTransform::scale ((float)width / (float)w, (float)height / (float)h));
+        const auto& layer = render (width, height, mapping.toDevice(), size, version, paintLayer);
+        g.drawImageTransformed (
+            layer, juce::AffineTransform::translation (-mapping.offset.x, -mapping.offset.y).scaled (1.0f / mapping.scale));
     }
 
     // The layer of a component width × height, drawn through `toDevice` into an image of
@@ -81,8 +95,6 @@ private:
         }
     };
 
-    static int devicePixels (int size, float scale) noexcept;
-    static bool isUsable (int width, int height, float scale) noexcept;
     juce::Image& pixelsFor (juce::Point<int> deviceSize);
 
     const Kind kind;

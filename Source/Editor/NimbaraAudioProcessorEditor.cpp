@@ -61,7 +61,7 @@ void NimbaraAudioProcessorEditor::drawBackground (juce::Graphics& g)
 {
     const auto w = getWidth(), h = getHeight();
     const auto glowAlpha = currentGlowAlpha();
-    background.draw (g, w, h, glowAlpha, [&] (juce::Graphics& layer) { paintBackground (layer, w, h, glowAlpha); });
+    background.draw (g, *this, glowAlpha, [&] (juce::Graphics& layer) { paintBackground (layer, w, h, glowAlpha); });
 }
 
 void NimbaraAudioProcessorEditor::paintBackdropOfVisualizer (juce::Graphics& g)

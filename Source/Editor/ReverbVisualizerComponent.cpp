@@ -97,11 +97,6 @@ ReverbVisualizerComponent::ReverbVisualizerComponent (NimbaraAudioProcessor& p) 
     statusLabel.setJustificationType (juce::Justification::centred);
     addAndMakeVisible (statusLabel);
 
-    // The picture under the labels changes every frame, their text rarely: each keeps its
-    // rendered text and is composited, not laid out and drawn again, in every frame.
-    statusTitleLabel.setBufferedToImage (true);
-    statusLabel.setBufferedToImage (true);
-
     startTimer (33);
 }
 
@@ -153,29 +148,6 @@ void ReverbVisualizerComponent::resized()
     statusLabel.setBounds (labels.status);
 }
 
-juce::AffineTransform ReverbVisualizerComponent::DeviceMapping::toDevice() const noexcept
-{
-    return juce::AffineTransform::scale (scale).translated (offset.x, offset.y);
-}
-
-ReverbVisualizerComponent::DeviceMapping ReverbVisualizerComponent::deviceMappingFor (juce::Graphics& g) const
-{
-    // The top-level component's origin lies on a whole pixel, both in a window and in a picture
-    // of it; this component's origin lies where its position and transforms put it.
-    DeviceMapping mapping;
-    mapping.scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    const auto& top = *getTopLevelComponent();
-    const auto origin = top.getLocalPoint (this, juce::Point<float>());
-    const auto unit = top.getLocalPoint (this, juce::Point<float> (1.0f, 0.0f)).getDistanceFrom (origin);
-    const auto device = origin * (unit > 0.0f ? mapping.scale / unit : mapping.scale);
-    mapping.offset = { device.x - std::floor (device.x), device.y - std::floor (device.y) };
-    // Within a hundredth of a pixel of a whole one counts as whole.
-    for (auto* c : { &mapping.offset.x, &mapping.offset.y })
-        if (*c < 0.01f || *c > 0.99f)
-            *c = 0.0f;
-    return mapping;
-}
-
 ReverbVisualizerComponent::FrameKey ReverbVisualizerComponent::keyFor (const DeviceMapping& mapping) const
 {
     const auto backdropVersion = backdrop.paint != nullptr && backdrop.version != nullptr ? backdrop.version() : 0u;
@@ -189,8 +161,8 @@ juce::RectangleList<int> ReverbVisualizerComponent::renderFrame (const DeviceMap
     const auto key = keyFor (mapping);
     const auto w = key.width, h = key.height;
     const auto toDevice = mapping.toDevice();
-    const auto frameWidth = juce::jmax (1, (int)std::ceil ((float)w * mapping.scale + mapping.offset.x));
-    const auto frameHeight = juce::jmax (1, (int)std::ceil ((float)h * mapping.scale + mapping.offset.y));
+    const auto frameSize = mapping.deviceSize (w, h);
+    const auto frameWidth = frameSize.x, frameHeight = frameSize.y;
     const auto sized = [&] (juce::Image& image, juce::Image::PixelFormat format) {
         if (! image.isValid() || image.getFormat() != format || image.getWidth() != frameWidth
             || image.getHeight() != frameHeight)
@@ -244,7 +216,7 @@ juce::RectangleList<int> ReverbVisualizerComponent::renderFrame (const DeviceMap
 
 void ReverbVisualizerComponent::paint (juce::Graphics& g)
 {
-    const auto mapping = deviceMappingFor (g);
+    const auto mapping = LayerCache::deviceMappingFor (*this, g);
     if (getWidth() <= 0 || getHeight() <= 0 || ! (mapping.scale > 0.0f))
         return;
     lastMapping = mapping;

@@ -73,17 +73,7 @@ private:
     void paintRings (VisualizerCanvas&, const Copy&) const;
     void paintIcosahedron (VisualizerCanvas&, const Copy&) const;
 
-    // Where the component's origin falls among the device's pixels, and how many device pixels
-    // one of its units spans.
-    struct DeviceMapping
-    {
-        float scale = 1.0f;
-        juce::Point<float> offset; // the origin's position within its pixel, each in [0, 1)
-
-        juce::AffineTransform toDevice() const noexcept;
-        bool operator== (const DeviceMapping& o) const noexcept { return scale == o.scale && offset == o.offset; }
-    };
-    DeviceMapping deviceMappingFor (juce::Graphics&) const;
+    using DeviceMapping = LayerCache::DeviceMapping;
 
     // What a frame shows: the animation frame, the size and pixel grid, what lies behind, and the
     // two settings the picture reads itself.
