@@ -161,6 +161,7 @@ TEST (LevelMeter, RepaintsOnlyWhenItsBarWouldChange)
         level = step.level;
         EXPECT_EQ (meter.refresh(), step.repaints) << step.level;
     }
+    EXPECT_EQ (counter.repaints, 3); // once as the counter went in, then once per refresh that found a new bar
     draw (meter);
     EXPECT_FALSE (meter.refresh()); // painted now
     meter.setCachedComponentImage (nullptr);
