@@ -143,6 +143,7 @@ TEST (LevelMeter, RepaintsOnlyWhenItsBarWouldChange)
     float level = 0.0f;
     LevelMeterComponent meter ("OUT", [&level] { return level; });
     meter.setSize (210, 14);
+    meter.setVisible (true);
     auto& counter = CountingImage::install (meter);
     draw (meter);
 
@@ -172,7 +173,9 @@ TEST (ReverbVisualizer, AHiddenVisualiserAdvancesButDrawsNothing)
     ProcessorHarness harness;
     ReverbVisualizerComponent visualiser (harness.processor);
     visualiser.setSize (556, 430);
+    visualiser.setVisible (true);
     auto& counter = CountingImage::install (visualiser);
+    counter.repaints = 0;
 
     const auto phaseBefore = visualiser.getState().pulsePhase;
     for (int i = 0; i < 10; ++i)
