@@ -188,20 +188,38 @@ void fillWith (const juce::EdgeTable& shape, const juce::Image::BitmapData& data
 // pixel wide.
 inline float coverageBeyond (float distance) noexcept { return juce::jlimit (0.0f, 1.0f, distance + 0.5f); }
 
-// The columns of row centre `py` where the band |(p - origin) . direction| <= reach lies, as
-// [first, last) within [left, right).
-inline juce::Range<int> columnsWithin (juce::Point<float> origin, juce::Point<float> direction, float reach, float py,
-                                       int left, int right) noexcept
+// The columns a band |(p - origin) . direction| <= reach covers on a row: its two edges move
+// linearly from row to row, worked out once per line.
+struct Band
 {
-    const auto dy = (py - origin.y) * direction.y;
-    if (std::abs (direction.x) < 1.0e-6f)
-        return std::abs (dy) <= reach ? juce::Range<int> (left, right) : juce::Range<int>();
-    auto x0 = origin.x + (-reach - dy) / direction.x, x1 = origin.x + (reach - dy) / direction.x;
-    if (x0 > x1)
-        std::swap (x0, x1);
-    return juce::Range<int> ((int)std::floor (x0 - 0.5f), (int)std::ceil (x1 - 0.5f) + 1)
-        .getIntersectionWith ({ left, right });
-}
+    Band (juce::Point<float> origin, juce::Point<float> direction, float reach) noexcept
+        : horizontal (std::abs (direction.x) < 1.0e-6f)
+        , originY (origin.y)
+        , directionY (direction.y)
+        , reachAcross (reach)
+    {
+        if (horizontal)
+            return;
+        slope = -direction.y / direction.x;
+        base = origin.x + origin.y * direction.y / direction.x;
+        halfWidth = std::abs (reach / direction.x);
+    }
+
+    // [first, last) within [left, right) on the row whose centre is at `py`.
+    juce::Range<int> columns (float py, int left, int right) const noexcept
+    {
+        if (horizontal)
+            return std::abs ((py - originY) * directionY) <= reachAcross ? juce::Range<int> (left, right)
+                                                                         : juce::Range<int>();
+        const auto centre = base + slope * py;
+        return juce::Range<int> ((int)std::floor (centre - halfWidth - 0.5f), (int)std::ceil (centre + halfWidth - 0.5f) + 1)
+            .getIntersectionWith ({ left, right });
+    }
+
+    bool horizontal;
+    float originY, directionY, reachAcross;
+    float slope = 0.0f, base = 0.0f, halfWidth = 0.0f;
+};
 
 // A butt-ended line of half thickness `half` from a to b, each pixel covered by its distance
 // from the line and from the ends.
@@ -223,6 +241,7 @@ void blendFaintLine (const juce::Image::BitmapData& data, Pixel colour, juce::Po
     const auto left = juce::jmax (0, (int)std::floor (middle.x - reachX));
     const auto right = juce::jmin (data.width, (int)std::ceil (middle.x + reachX));
 
+    const Band acrossBand (middle, across, half + 0.75f), alongBand (middle, along, halfLength + 0.75f);
     const auto coverageAt = [&] (float rx, float ry) {
         const auto d = rx * across.x + ry * across.y, t = rx * along.x + ry * along.y;
         return (coverageBeyond (d + half) - coverageBeyond (d - half))
@@ -242,8 +261,7 @@ void blendFaintLine (const juce::Image::BitmapData& data, Pixel colour, juce::Po
     for (int y = top; y < bottom; ++y)
     {
         const auto py = (float)y + 0.5f;
-        const auto columns = columnsWithin (middle, across, half + 0.75f, py, left, right)
-                                 .getIntersectionWith (columnsWithin (middle, along, halfLength + 0.75f, py, left, right));
+        const auto columns = acrossBand.columns (py, left, right).getIntersectionWith (alongBand.columns (py, left, right));
         auto* line = reinterpret_cast<Pixel*> (data.getLinePointer (y));
         const auto ry = py - middle.y;
         auto x = columns.getStart();
