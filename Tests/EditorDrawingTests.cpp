@@ -7,6 +7,7 @@
 #include "Editor/LayerCache.h"
 #include "Editor/LevelMeterComponent.h"
 #include "Editor/ReverbVisualizerComponent.h"
+#include "Editor/SectionPanelComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -302,4 +303,38 @@ TEST (EditorWindowOnScreen, FramesRepaintOnlyTheVisualiserAndTheMetersAndNothing
             c->setCachedComponentImage (nullptr);
     }
     visualiser->setCachedComponentImage (nullptr);
+}
+
+// A card cached on the device's pixel grid looks the same as the card drawn directly, wherever a
+// scale puts its origin between pixels (a copy that resampled would blur its outline).
+TEST (LayerCache, ACachedCardMatchesTheCardDrawnDirectlyAtAnyScale)
+{
+    SectionPanelComponent card ({}); // no title: the card is its background alone
+    juce::Component window;
+    window.setSize (400, 300);
+    window.addAndMakeVisible (card);
+    card.setBounds (23, 17, 250, 120);
+
+    for (const auto scale : { 1.0f, 0.6f, 0.75f, 1.37f, 2.0f })
+    {
+        SCOPED_TRACE (scale);
+        const auto w = juce::roundToInt (400.0f * scale), h = juce::roundToInt (300.0f * scale);
+        const auto picture = [&] (auto&& paint) {
+            juce::Image image (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+            juce::Graphics g (image);
+            g.fillAll (CustomLookAndFeel::backgroundColour);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            paint (g);
+            return image;
+        };
+        const auto cached = picture ([&] (juce::Graphics& g) { window.paintEntireComponent (g, false); });
+        const auto direct =
+            picture ([&] (juce::Graphics& g) { drawPanelBackground (g, card.getBounds().toFloat(), false); });
+
+        auto largest = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                largest = std::max (largest, channelDistance (cached.getPixelAt (x, y), direct.getPixelAt (x, y)));
+        EXPECT_LE (largest, 8); // a resampled copy was off by over 100 along the outline
+    }
 }
