@@ -64,6 +64,9 @@ if [ -z "$window" ]; then
     failed=1
 else
     sleep 2 # first paint
+    # While it starts, the app may replace its window with a new one (the framework makes a new
+    # X window when a window's style changes): take the one it shows now.
+    window=$(xwininfo -root -tree | awk '/"Nimbara": \("Nimbara"/ { print $1; exit }')
     xwininfo -id "$window" | grep -E "Width|Height"
     xwd -id "$window" -silent > "$out/standalone.xwd"
     height=$(xwininfo -id "$window" | awk '/Height:/ { print $2 }')
