@@ -71,9 +71,6 @@ public:
         return pixels;
     }
 
-    // Forgets the pixels (not the buffer): the next draw paints the layer again.
-    void invalidate() noexcept { valid = false; }
-
     // How many times the layer has been painted into the cache (for tests and benchmarks).
     int getRenderCount() const noexcept { return renders; }
 

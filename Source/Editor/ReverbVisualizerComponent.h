@@ -12,7 +12,7 @@
 
 // The animated picture of the current settings and the wet level: light shafts for the Epic
 // Engine, a decay wave, a turning wire-frame figure per reverb mode with trailing copies, and the
-// Epic Engine's status line. The timer advances the state; paint only reads it.
+// Epic Engine's status line. The timer advances the state and draws the frame; paint copies it.
 class ReverbVisualizerComponent : public juce::Component, public juce::Timer
 {
 public:

@@ -336,13 +336,6 @@ void VisualizerCanvas::fillRect (juce::Rectangle<float> area)
         fillEdgeTable (juce::EdgeTable (device.getIntersection ({ 0.0f, 0.0f, (float)pixels.width, (float)pixels.height })));
 }
 
-void VisualizerCanvas::fillEllipse (juce::Rectangle<float> area)
-{
-    shapeScratch.clear();
-    shapeScratch.addEllipse (area);
-    fillPath (shapeScratch);
-}
-
 void VisualizerCanvas::drawEllipse (juce::Rectangle<float> area, float lineThickness)
 {
     shapeScratch.clear();

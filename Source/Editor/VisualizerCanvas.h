@@ -21,7 +21,6 @@ public:
 
     void fillPath (const juce::Path&);
     void fillRect (juce::Rectangle<float>);
-    void fillEllipse (juce::Rectangle<float>);
     void drawEllipse (juce::Rectangle<float>, float lineThickness);
     // Lines of an opacity up to `faintOpacity` are drawn by their distance from each pixel's
     // centre instead of through an edge table: a few times faster, and within 0.1 of the exact
@@ -31,8 +30,7 @@ public:
     void drawRoundedRectangle (juce::Rectangle<float>, float cornerSize, float lineThickness);
     void strokePath (const juce::Path&, const juce::PathStrokeType&);
 
-    // Shapes given by the caller's own scratch path: `drawLine` and `fillEllipse` without a path
-    // of their own each time.
+    // A path for callers to build shapes in (dots, rings) without allocating one each frame.
     juce::Path& scratch() noexcept { return scratchPath; }
 
 private:
