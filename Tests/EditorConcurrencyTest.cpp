@@ -50,7 +50,7 @@ struct AudioThread
 void tickAndPaint (juce::Component& editor)
 {
     for (auto* panel : EditorTest::findAll<EpicPanelComponent> (editor))
-        panel->timerCallback();
+        panel->tick();
 
     juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), false, juce::SoftwareImageType());
     juce::Graphics g (image);

@@ -3,6 +3,8 @@
 #include "EditorTestSupport.h"
 #include "ProcessorHarness.h"
 
+#include "Editor/EpicPanelComponent.h"
+#include "Editor/FrameClock.h"
 #include "Editor/FrameDifference.h"
 #include "Editor/LayerCache.h"
 #include "Editor/LevelMeterComponent.h"
@@ -169,6 +171,53 @@ TEST (LevelMeter, RepaintsOnlyWhenItsBarWouldChange)
     meter.setCachedComponentImage (nullptr);
 }
 
+// Vertical blanks of displays of many rates, each a little early or late, give 30 ticks a second,
+// none closer than one blank to the last, and no burst after a stall.
+TEST (FrameClock, TicksThirtyTimesASecondOnVerticalBlanksOfAnyRate)
+{
+    for (const auto hz : { 30.0, 50.0, 59.94, 60.0, 75.0, 100.0, 120.0, 144.0, 240.0 })
+    {
+        FrameClock::Schedule schedule;
+        juce::Random jitter (1);
+        std::vector<double> ticks;
+        const auto blank = 1000.0 / hz;
+        for (double t = 0.0; t < 10000.0; t += blank)
+        {
+            const auto now = t + (jitter.nextDouble() - 0.5) * 1.0;
+            if (schedule.tickAt (now))
+                ticks.push_back (now);
+        }
+        EXPECT_NEAR ((double)ticks.size(), 300.0, 2.0) << hz;
+        for (size_t i = 1; i < ticks.size(); ++i)
+            ASSERT_GT (ticks[i] - ticks[i - 1], juce::jmin (blank, 30.0) - 1.5) << hz << " Hz, tick " << i;
+    }
+
+    FrameClock::Schedule schedule;
+    EXPECT_TRUE (schedule.tickAt (0.0));
+    EXPECT_FALSE (schedule.tickAt (16.7));
+    EXPECT_TRUE (schedule.tickAt (33.3));
+    EXPECT_TRUE (schedule.tickAt (900.0)); // after a stall: one tick, then the period again
+    EXPECT_FALSE (schedule.tickAt (916.7));
+    EXPECT_TRUE (schedule.tickAt (933.3));
+}
+
+// With no window there are no vertical blanks: a timer ticks instead, at the same rate.
+TEST (FrameClock, TicksOnATimerWithoutAWindow)
+{
+    juce::Component owner;
+    int ticks = 0;
+    FrameClock clock (owner, [&] { ++ticks; });
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    while (juce::Time::getMillisecondCounterHiRes() - start < 400.0)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
+    EXPECT_FALSE (clock.ridesVerticalBlank());
+    EXPECT_GE (ticks, 3);
+    EXPECT_LE (ticks, (int)(elapsed / FrameClock::periodMs) + 1);
+    EXPECT_EQ ((juce::uint64)ticks, clock.getTickCount());
+}
+
 TEST (ReverbVisualizer, AHiddenVisualiserAdvancesButDrawsNothing)
 {
     ProcessorHarness harness;
@@ -180,7 +229,7 @@ TEST (ReverbVisualizer, AHiddenVisualiserAdvancesButDrawsNothing)
 
     const auto phaseBefore = visualiser.getState().pulsePhase;
     for (int i = 0; i < 10; ++i)
-        visualiser.timerCallback(); // not on screen: not showing
+        visualiser.tick(); // not on screen: not showing
     EXPECT_NE (visualiser.getState().pulsePhase, phaseBefore);
     EXPECT_EQ (counter.repaints, 0);
     EXPECT_EQ (counter.paints, 0);
@@ -262,7 +311,19 @@ TEST (EditorWindowOnScreen, FramesRepaintOnlyTheVisualiserAndTheMetersAndNothing
         counter->repaints = counter->paints = 0;
     visualiserCounter.repaints = visualiserCounter.paints = 0;
 
+    const auto ticksBefore = visualiser->getClock().getTickCount();
+    const auto started = juce::Time::getMillisecondCounterHiRes();
     play (1000);
+    const auto elapsed = juce::Time::getMillisecondCounterHiRes() - started;
+
+    // The picture and the meters tick on the window's vertical blanks, at most thirty times a
+    // second whatever the display's rate.
+    auto* epicPanel = findAll<EpicPanelComponent> (*editor).at (0);
+    EXPECT_TRUE (visualiser->getClock().ridesVerticalBlank());
+    EXPECT_TRUE (epicPanel->getClock().ridesVerticalBlank());
+    const auto ticks = (double)(visualiser->getClock().getTickCount() - ticksBefore);
+    EXPECT_LE (ticks, elapsed / FrameClock::periodMs + 2.0);
+    EXPECT_GE (ticks, 10.0);
 
     const auto animatedArea = [&] {
         juce::RectangleList<int> area;

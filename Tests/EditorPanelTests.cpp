@@ -56,13 +56,11 @@ TEST (LevelMeter, FillsCyanUpToZeroDecibelsAndRedAbove)
     EXPECT_LE (channelDistance (sliver.getPixelAt (36, 7), trough), 2);
 }
 
-TEST (LevelMeter, EpicPanelMetersShowTheProcessorsLevelsAtOnceAndRefreshEvery33Ms)
+TEST (LevelMeter, EpicPanelMetersShowTheProcessorsLevelsAtOnce)
 {
     NimbaraAudioProcessor processor;
     EpicPanelComponent panel (processor.parameters, processor);
     panel.setSize (1088, 150);
-    EXPECT_TRUE (panel.isTimerRunning());
-    EXPECT_EQ (panel.getTimerInterval(), 33);
 
     // Each meter reads its own level when it paints, with no tick in between.
     processor.inputLevel.store (1.0f);

@@ -59,7 +59,7 @@ void advance (juce::Component& component)
 {
     if (auto* visualiser = dynamic_cast<ReverbVisualizerComponent*> (&component))
         for (int i = 0; i < ticks; ++i)
-            visualiser->timerCallback();
+            visualiser->tick();
     for (auto* child : component.getChildren())
         advance (*child);
 }

@@ -166,7 +166,7 @@ TEST (VisualizerState, StatusNamesTheUnsmoothedEpicEngine)
 
         harness.set (ParameterIds::epicEngine, row.epic);
         harness.settle();
-        visualiser.timerCallback();
+        visualiser.tick();
         EXPECT_EQ (status->getText(), row.text);
         EXPECT_EQ (status->findColour (juce::Label::textColourId), row.colour);
     }
@@ -180,7 +180,7 @@ TEST (VisualizerState, DefaultDecayDrawsTwoTrailsOnceTheSnapshotArrives)
     ReverbVisualizerComponent visualiser (harness.processor);
     EXPECT_EQ (visualiser.getState().trailCount(), 1);
     for (int i = 0; i < settleTicks; ++i)
-        visualiser.timerCallback();
+        visualiser.tick();
     EXPECT_NEAR (visualiser.getState().decaySmoothed, harness.processor.snapshot.decaySec.load(), 1.0e-4f);
     EXPECT_EQ (visualiser.getState().trailCount(), 2);
 }
@@ -381,7 +381,7 @@ struct SettledPicture
         harness.settle();
         visualiser.setSize (556, 430);
         for (int i = 0; i < ticks; ++i)
-            visualiser.timerCallback();
+            visualiser.tick();
         image = paintOf (visualiser);
     }
 
@@ -460,7 +460,7 @@ TEST (VisualizerDrawing, SmallerThanItsMarginsStillPaints)
             ReverbVisualizerComponent visualiser (harness.processor);
             visualiser.setSize (size.x, size.y);
             for (int i = 0; i < 30; ++i)
-                visualiser.timerCallback();
+                visualiser.tick();
             const auto image = paintOf (visualiser);
             if (size.x >= 21 && size.y >= 21) // the card's body, clear of its rounded corners
             {

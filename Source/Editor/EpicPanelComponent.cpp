@@ -45,12 +45,9 @@ EpicPanelComponent::EpicPanelComponent (juce::AudioProcessorValueTreeState& para
     modDepthKnob.enableLinearVisualMapping();
     mixKnob.attachToParameter (parameters, ParameterIds::wetDry);
     outputKnob.attachToParameter (parameters, ParameterIds::outputGainDb);
-
-    startTimer (meterIntervalMs);
 }
 
-// The timer stops before the meters it repaints are gone (the base outlives the members).
-EpicPanelComponent::~EpicPanelComponent() { stopTimer(); }
+EpicPanelComponent::~EpicPanelComponent() = default;
 
 EpicPanelComponent::Layout EpicPanelComponent::layoutFor (int h) noexcept
 {
@@ -91,7 +88,7 @@ void EpicPanelComponent::resized()
     outputMeter.setBounds (layout.outputMeter);
 }
 
-void EpicPanelComponent::timerCallback()
+void EpicPanelComponent::tick()
 {
     // Minimised or hidden by the host: nothing to draw.
     if (! isShowing())

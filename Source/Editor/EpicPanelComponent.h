@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/NimbaraAudioProcessor.h"
+#include "FrameClock.h"
 #include "LevelMeterComponent.h"
 #include "ParameterKnob.h"
 #include "SectionPanelComponent.h"
@@ -8,14 +9,12 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 // The strip along the bottom of the editor: input gain, the epic engine with its modulation, and
-// the mix, output gain and the input and output meters, which its timer refreshes.
-class EpicPanelComponent : public juce::Component, public juce::Timer
+// the mix, output gain and the input and output meters, which its frame clock refreshes.
+class EpicPanelComponent : public juce::Component
 {
 public:
     EpicPanelComponent (juce::AudioProcessorValueTreeState& parameters, NimbaraAudioProcessor& processor);
     ~EpicPanelComponent() override;
-
-    static constexpr int meterIntervalMs = 33;
 
     // Where every child lies; only the vertical positions follow the strip's height.
     struct Layout
@@ -27,7 +26,9 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
-    void timerCallback() override;
+    // One meter frame: each meter takes the processor's level and repaints if its bar moved.
+    void tick();
+    const FrameClock& getClock() const noexcept { return clock; }
 
 private:
     juce::AudioProcessorValueTreeState& parameters;
@@ -35,6 +36,7 @@ private:
     SectionPanelComponent inputSection { "INPUT" }, epicSection { "EPIC ENGINE" }, outputSection { "OUTPUT / MASTER" };
     ParameterKnob inputKnob, epicKnob, modRateKnob, modDepthKnob, mixKnob, outputKnob;
     LevelMeterComponent inputMeter, outputMeter;
+    FrameClock clock { *this, [this] { tick(); } }; // after the meters it refreshes
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EpicPanelComponent)
 };

@@ -96,11 +96,9 @@ ReverbVisualizerComponent::ReverbVisualizerComponent (NimbaraAudioProcessor& p) 
     statusLabel.setColour (juce::Label::textColourId, Colours::statusGrey);
     statusLabel.setJustificationType (juce::Justification::centred);
     addAndMakeVisible (statusLabel);
-
-    startTimer (33);
 }
 
-ReverbVisualizerComponent::~ReverbVisualizerComponent() { stopTimer(); }
+ReverbVisualizerComponent::~ReverbVisualizerComponent() = default;
 
 void ReverbVisualizerComponent::setBackdrop (Backdrop newBackdrop)
 {
@@ -109,7 +107,7 @@ void ReverbVisualizerComponent::setBackdrop (Backdrop newBackdrop)
     repaint();
 }
 
-void ReverbVisualizerComponent::timerCallback()
+void ReverbVisualizerComponent::tick()
 {
     const auto& snapshot = processor.snapshot;
     VisualizerState::Inputs in;

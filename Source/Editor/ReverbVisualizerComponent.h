@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/NimbaraAudioProcessor.h"
+#include "FrameClock.h"
 #include "LayerCache.h"
 #include "VisualizerCanvas.h"
 #include "VisualizerLayout.h"
@@ -12,8 +13,9 @@
 
 // The animated picture of the current settings and the wet level: light shafts for the Epic
 // Engine, a decay wave, a turning wire-frame figure per reverb mode with trailing copies, and the
-// Epic Engine's status line. The timer advances the state and draws the frame; paint copies it.
-class ReverbVisualizerComponent : public juce::Component, public juce::Timer
+// Epic Engine's status line. Each tick of its frame clock advances the state and draws the
+// frame; paint copies it.
+class ReverbVisualizerComponent : public juce::Component
 {
 public:
     explicit ReverbVisualizerComponent (NimbaraAudioProcessor&);
@@ -23,8 +25,9 @@ public:
     void resized() override;
 
     // One frame: reads the processor, advances the state, sets the status line, repaints. Public
-    // (as juce::Timer declares it) so tools without a message loop can advance frames.
-    void timerCallback() override;
+    // so tools without a message loop can advance frames.
+    void tick();
+    const FrameClock& getClock() const noexcept { return clock; }
 
     const VisualizerState& getState() const noexcept { return state; }
 
@@ -117,6 +120,7 @@ private:
     mutable juce::Path waveScratch, waveFillScratch;
     juce::Label statusTitleLabel { {}, "ENGINE STATUS" };
     juce::Label statusLabel { {}, "BYPASSED (PURE REVERB)" };
+    FrameClock clock { *this, [this] { tick(); } }; // last: stops before what the ticks touch
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ReverbVisualizerComponent)
 };

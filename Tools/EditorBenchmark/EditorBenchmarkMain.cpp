@@ -130,9 +130,9 @@ Figures run (NimbaraAudioProcessor& processor, int width, int height, double sec
         const auto w0 = std::chrono::steady_clock::now();
 
         for (auto* v : visualisers)
-            v->timerCallback();
+            v->tick();
         for (auto* e : epicPanels)
-            e->timerCallback();
+            e->tick();
 
         juce::Graphics g (window);
         g.reduceClipRegion (dirty);

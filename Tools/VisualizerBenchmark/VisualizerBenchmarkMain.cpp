@@ -97,7 +97,7 @@ Figures measureVisualiser (const Settings& s, double scale, int frames, const ju
     auto image = canvas (scale);
     return time (
         [&] {
-            visualiser.timerCallback();
+            visualiser.tick();
             juce::Graphics g (image);
             g.addTransform (juce::AffineTransform::scale ((float)scale));
             visualiser.paintEntireComponent (g, false);
