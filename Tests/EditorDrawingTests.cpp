@@ -10,6 +10,7 @@
 #include "Editor/LevelMeterComponent.h"
 #include "Editor/ReverbVisualizerComponent.h"
 #include "Editor/SectionPanelComponent.h"
+#include "Editor/VisualizerCanvas.h"
 
 #include <gtest/gtest.h>
 
@@ -397,5 +398,64 @@ TEST (LayerCache, ACachedCardMatchesTheCardDrawnDirectlyAtAnyScale)
             for (int x = 0; x < w; ++x)
                 largest = std::max (largest, channelDistance (cached.getPixelAt (x, y), direct.getPixelAt (x, y)));
         EXPECT_LE (largest, 8); // a resampled copy was off by over 100 along the outline
+    }
+}
+
+// The canvas's lines against the framework's: thin and thick, steep and flat, opaque and faint,
+// with ends between pixels, at several scales. Every channel within 2 of 255 but on a few pixels
+// at the ends' corners, where the canvas takes an end's coverage at the long edges' sample heights
+// rather than its own.
+TEST (VisualizerCanvas, LinesMatchTheFrameworksLines)
+{
+    struct Case
+    {
+        float degrees, thickness, alpha, scale;
+    };
+    const Case cases[] = {
+        { 0.0f, 1.2f, 0.7f, 1.0f },   { 90.0f, 1.2f, 0.7f, 1.0f },  { 7.0f, 0.8f, 0.25f, 1.0f },
+        { 30.0f, 2.2f, 0.9f, 1.0f },  { 45.0f, 1.0f, 0.5f, 2.0f },  { 63.0f, 3.8f, 1.0f, 1.0f },
+        { 89.5f, 1.5f, 0.6f, 1.25f }, { 121.0f, 2.8f, 0.4f, 2.0f }, { 200.0f, 1.2f, 0.7f, 1.5f },
+        { 333.0f, 0.5f, 1.0f, 1.0f }, { 153.4f, 1.7f, 0.8f, 1.0f }, { 296.6f, 2.0f, 1.0f, 1.0f },
+    };
+    const auto background = juce::Colour (0xff161a22);
+    for (const auto& c : cases)
+    {
+        const auto angle = juce::degreesToRadians (c.degrees);
+        const juce::Point<float> centre (40.3f, 38.7f);
+        const juce::Point<float> reach (std::cos (angle) * 27.35f, std::sin (angle) * 27.35f);
+        const juce::Line<float> line (centre - reach, centre + reach);
+        const auto colour = juce::Colour (0xff38d8ff).withAlpha (c.alpha);
+        const auto side = (int)std::ceil (80.0f * c.scale);
+        const auto transform = juce::AffineTransform::scale (c.scale);
+        const auto draw = [&] (auto&& paint) {
+            juce::Image image (juce::Image::ARGB, side, side, false, juce::SoftwareImageType());
+            image.clear (image.getBounds(), background);
+            paint (image);
+            return image;
+        };
+        const auto expected = draw ([&] (juce::Image& image) {
+            juce::Graphics g (image);
+            g.addTransform (transform);
+            g.setColour (colour);
+            g.drawLine (line, c.thickness);
+        });
+        const auto drawn = draw ([&] (juce::Image& image) {
+            VisualizerCanvas canvas (image, transform);
+            canvas.setColour (colour);
+            canvas.drawLine (line, c.thickness);
+        });
+
+        int off = 0, worst = 0;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+            {
+                const auto d = channelDistance (drawn.getPixelAt (x, y), expected.getPixelAt (x, y));
+                worst = juce::jmax (worst, d);
+                off += d > 2 ? 1 : 0;
+            }
+        const auto what =
+            juce::String (c.degrees) + " degrees, " + juce::String (c.thickness) + " thick, scale " + juce::String (c.scale);
+        EXPECT_LE (off, 12) << what;
+        EXPECT_LE (worst, 64) << what;
     }
 }

@@ -184,115 +184,254 @@ void fillWith (const juce::EdgeTable& shape, const juce::Image::BitmapData& data
     shape.iterate (fill);
 }
 
-// Coverage of a pixel by the half-plane beyond a line `distance` from its centre: a ramp one
-// pixel wide.
-inline float coverageBeyond (float distance) noexcept { return juce::jlimit (0.0f, 1.0f, distance + 0.5f); }
-
-// The columns a band |(p - origin) . direction| <= reach covers on a row: its two edges move
-// linearly from row to row, worked out once per line.
-struct Band
+// A butt-ended line, the rectangle a path's line segment makes, filled in a solid colour with
+// the coverage the framework's edge tables give it, without building one. An edge table samples
+// each edge on every pixel row at 1 + |dx / dy| evenly spaced heights, each sample covering the
+// pixels to its right in proportion to its share of the row. Where the long edges take up to four
+// samples a row (|dx / dy| < 4) the same samples are taken here: at each sample height the
+// rectangle spans one interval of the row, and a pixel's coverage is its overlap with those
+// intervals, weighted as the samples are. A flatter line takes so many samples a row that the
+// edge table comes close to the exact area; here each pixel takes the rectangle's vertical extent
+// at two points across it instead.
+//
+// Each edge of the rectangle is a linear function of the other coordinate, set up once per line,
+// so that a row costs a few multiplications before its pixels.
+class LineCoverage
 {
-    Band (juce::Point<float> origin, juce::Point<float> direction, float reach) noexcept
-        : horizontal (std::abs (direction.x) < 1.0e-6f)
-        , originY (origin.y)
-        , directionY (direction.y)
-        , reachAcross (reach)
+public:
+    LineCoverage (juce::Point<float> a, juce::Point<float> b, float half) noexcept
     {
-        if (horizontal)
+        const auto length = a.getDistanceFrom (b);
+        if (! (length > 0.0f) || ! (half > 0.0f))
             return;
-        slope = -direction.y / direction.x;
-        base = origin.x + origin.y * direction.y / direction.x;
-        halfWidth = std::abs (reach / direction.x);
+        const auto along = (b - a) / length;
+        const auto middle = (a + b) * 0.5f;
+        const auto halfLength = length * 0.5f;
+        const auto ax = std::abs (along.x), ay = std::abs (along.y);
+        steep = ax < 4.0f * ay;
+
+        const auto reachX = ay * half + ax * halfLength, reachY = ax * half + ay * halfLength;
+        box = { middle.x - reachX, middle.y - reachY, 2.0f * reachX, 2.0f * reachY };
+
+        // Across the rows (steep) or down the columns (flat): u is the coordinate that runs along
+        // a row (x) or a column (y), v the other one.
+        const auto u0 = steep ? middle.x : middle.y, v0 = steep ? middle.y : middle.x;
+        const auto au = steep ? along.x : along.y, av = steep ? along.y : along.x;
+        // The long edges: u = centre (v) -/+ halfSpan.
+        centreSlope = au / av;
+        centreBase = u0 - v0 * centreSlope;
+        halfSpan = half / std::abs (av);
+        // The ends: (u - u0) au + (v - v0) av = -/+ halfLength, as u of v when au is not nearly 0.
+        endsTilted = std::abs (au) > 1.0e-3f;
+        if (endsTilted)
+        {
+            endSlope = -av / au;
+            const auto first = u0 + (-halfLength + v0 * av) / au, second = u0 + (halfLength + v0 * av) / au;
+            endLowBase = juce::jmin (first, second);
+            endHighBase = juce::jmax (first, second);
+        }
+        else
+        {
+            endLowBase = v0 - halfLength; // ends upright to the rows: limits on v instead
+            endHighBase = v0 + halfLength;
+        }
+
+        if (steep)
+        {
+            const auto samples = 1 + (int)(ax / ay);
+            const auto step = 256 / samples;
+            for (int sub = 0; sub < 256;)
+            {
+                const auto size = juce::jmin (step, 256 - sub);
+                sampleOffsets[numSamples] = (float)(sub + (size >> 1)) / 256.0f;
+                sampleWeights[numSamples] = (float)size / 256.0f;
+                ++numSamples;
+                sub += size;
+            }
+        }
+        else
+        {
+            numSamples = 2;
+            sampleOffsets[0] = 0.25f;
+            sampleOffsets[1] = 0.75f;
+            sampleWeights[0] = sampleWeights[1] = 0.5f;
+        }
     }
 
-    // [first, last) within [left, right) on the row whose centre is at `py`.
-    juce::Range<int> columns (float py, int left, int right) const noexcept
+    bool isEmpty() const noexcept { return numSamples == 0; }
+
+    // Blends the line into `data`.
+    void blend (const juce::Image::BitmapData& data, Pixel colour) const noexcept
     {
-        if (horizontal)
-            return std::abs ((py - originY) * directionY) <= reachAcross ? juce::Range<int> (left, right)
-                                                                         : juce::Range<int>();
-        const auto centre = base + slope * py;
-        return juce::Range<int> ((int)std::floor (centre - halfWidth - 0.5f), (int)std::ceil (centre + halfWidth - 0.5f) + 1)
-            .getIntersectionWith ({ left, right });
+        if (isEmpty())
+            return;
+        const auto top = juce::jmax (0, (int)std::floor (box.getY()));
+        const auto bottom = juce::jmin (data.height, (int)std::ceil (box.getBottom()));
+        for (int y = top; y < bottom; ++y)
+        {
+            auto* line = reinterpret_cast<Pixel*> (data.getLinePointer (y));
+            if (steep)
+                blendSteepRow (line, y, data.width, colour);
+            else
+                blendFlatRow (line, y, data.width, colour);
+        }
     }
 
-    bool horizontal;
-    float originY, directionY, reachAcross;
-    float slope = 0.0f, base = 0.0f, halfWidth = 0.0f;
+private:
+    static int levelFor (float cover) noexcept { return juce::jlimit (0, 255, (int)(cover * 255.0f + 0.01f)); }
+
+    // The interval of u the rectangle covers at v (empty if first >= last).
+    void spanAt (float v, float& first, float& last) const noexcept
+    {
+        const auto centre = centreBase + v * centreSlope;
+        first = centre - halfSpan;
+        last = centre + halfSpan;
+        if (endsTilted)
+        {
+            first = juce::jmax (first, endLowBase + v * endSlope);
+            last = juce::jmin (last, endHighBase + v * endSlope);
+        }
+        else if (v < endLowBase || v > endHighBase)
+        {
+            last = first;
+        }
+    }
+
+    void blendSteepRow (Pixel* line, int y, int width, Pixel colour) const noexcept
+    {
+        float firsts[maxSamples], lasts[maxSamples];
+        auto left = (float)width, right = 0.0f;
+        for (int k = 0; k < numSamples; ++k)
+        {
+            spanAt ((float)y + sampleOffsets[k], firsts[k], lasts[k]);
+            if (firsts[k] < lasts[k])
+            {
+                left = juce::jmin (left, firsts[k]);
+                right = juce::jmax (right, lasts[k]);
+            }
+        }
+        const auto first = juce::jmax (0, (int)std::floor (left)), end = juce::jmin (width, (int)std::ceil (right));
+        auto x = first;
+#if NIMBARA_CANVAS_SSE2
+        __m128 firstV[maxSamples], lastV[maxSamples], weightV[maxSamples];
+        for (int k = 0; k < numSamples; ++k)
+        {
+            firstV[k] = _mm_set1_ps (firsts[k]);
+            lastV[k] = _mm_set1_ps (lasts[k]);
+            weightV[k] = _mm_set1_ps (sampleWeights[k]);
+        }
+        const auto colours = _mm_set1_epi32 ((int)colour.getNativeARGB());
+        const auto one = _mm_set1_ps (1.0f), zero = _mm_setzero_ps();
+        auto from = _mm_add_ps (_mm_set1_ps ((float)x), _mm_set_ps (3.0f, 2.0f, 1.0f, 0.0f));
+        const auto four = _mm_set1_ps (4.0f);
+        // Lanes past the span's end cover nothing and leave their pixels as they are.
+        for (; x < end && x + 4 <= width; x += 4, from = _mm_add_ps (from, four))
+        {
+            const auto to = _mm_add_ps (from, one);
+            auto cover = _mm_mul_ps (_mm_max_ps (zero, _mm_sub_ps (_mm_min_ps (to, lastV[0]), _mm_max_ps (from, firstV[0]))),
+                                     weightV[0]);
+            for (int k = 1; k < numSamples; ++k)
+            {
+                const auto overlap = _mm_sub_ps (_mm_min_ps (to, lastV[k]), _mm_max_ps (from, firstV[k]));
+                cover = _mm_add_ps (cover, _mm_mul_ps (_mm_max_ps (zero, overlap), weightV[k]));
+            }
+            storeLevels (line + x, colours, cover);
+        }
+#endif
+        for (; x < end; ++x)
+        {
+            auto cover = 0.0f;
+            for (int k = 0; k < numSamples; ++k)
+                cover += sampleWeights[k]
+                         * juce::jmax (0.0f, juce::jmin ((float)x + 1.0f, lasts[k]) - juce::jmax ((float)x, firsts[k]));
+            blendOne (line[x], colour, amountFor (levelFor (cover)));
+        }
+    }
+
+    // How much of the column through x the rectangle covers within the row [y, y + 1].
+    float heightWithin (float x, float y) const noexcept
+    {
+        float first, last;
+        spanAt (x, first, last);
+        return juce::jmax (0.0f, juce::jmin (y + 1.0f, last) - juce::jmax (y, first));
+    }
+
+    void blendFlatRow (Pixel* line, int y, int width, Pixel colour) const noexcept
+    {
+        // The columns where the long edges pass through this row, within the rectangle's box.
+        const auto fy = (float)y;
+        auto left = box.getX(), right = box.getRight();
+        if (std::abs (centreSlope) > 1.0e-6f)
+        {
+            const auto c1 = (fy - halfSpan - centreBase) / centreSlope,
+                       c2 = (fy + 1.0f + halfSpan - centreBase) / centreSlope;
+            left = juce::jmax (left, juce::jmin (c1, c2));
+            right = juce::jmin (right, juce::jmax (c1, c2));
+        }
+        const auto first = juce::jmax (0, (int)std::floor (left)), end = juce::jmin (width, (int)std::ceil (right));
+        auto x = first;
+#if NIMBARA_CANVAS_SSE2
+        const auto colours = _mm_set1_epi32 ((int)colour.getNativeARGB());
+        const auto zero = _mm_setzero_ps(), half = _mm_set1_ps (0.5f), four = _mm_set1_ps (4.0f);
+        const auto rowTop = _mm_set1_ps (fy), rowBottom = _mm_set1_ps (fy + 1.0f);
+        const auto slope = _mm_set1_ps (centreSlope), halfS = _mm_set1_ps (halfSpan);
+        const auto lowBase = _mm_sub_ps (_mm_set1_ps (centreBase), halfS),
+                   highBase = _mm_add_ps (_mm_set1_ps (centreBase), halfS);
+        const auto endS = _mm_set1_ps (endsTilted ? endSlope : 0.0f);
+        const auto endLow = _mm_set1_ps (endLowBase), endHigh = _mm_set1_ps (endHighBase);
+        auto x0 = _mm_add_ps (_mm_set1_ps ((float)x + 0.25f), _mm_set_ps (3.0f, 2.0f, 1.0f, 0.0f));
+        for (; x < end && x + 4 <= width; x += 4, x0 = _mm_add_ps (x0, four))
+        {
+            auto cover = zero;
+            auto u = x0;
+            for (int k = 0; k < 2; ++k, u = _mm_add_ps (u, half))
+            {
+                auto from = _mm_max_ps (rowTop, _mm_add_ps (lowBase, _mm_mul_ps (u, slope)));
+                auto to = _mm_min_ps (rowBottom, _mm_add_ps (highBase, _mm_mul_ps (u, slope)));
+                if (endsTilted)
+                {
+                    from = _mm_max_ps (from, _mm_add_ps (endLow, _mm_mul_ps (u, endS)));
+                    to = _mm_min_ps (to, _mm_add_ps (endHigh, _mm_mul_ps (u, endS)));
+                }
+                else
+                {
+                    // Ends upright: columns beyond them take nothing.
+                    const auto inside = _mm_and_ps (_mm_cmpge_ps (u, endLow), _mm_cmple_ps (u, endHigh));
+                    to = _mm_and_ps (inside, to);
+                    from = _mm_and_ps (inside, from);
+                }
+                cover = _mm_add_ps (cover, _mm_max_ps (zero, _mm_sub_ps (to, from)));
+            }
+            storeLevels (line + x, colours, _mm_mul_ps (cover, half));
+        }
+#endif
+        for (; x < end; ++x)
+            blendOne (
+                line[x], colour,
+                amountFor (levelFor (0.5f * (heightWithin ((float)x + 0.25f, fy) + heightWithin ((float)x + 0.75f, fy)))));
+    }
+
+#if NIMBARA_CANVAS_SSE2
+    static void storeLevels (Pixel* target, __m128i colours, __m128 cover) noexcept
+    {
+        auto levels = _mm_cvttps_epi32 (_mm_add_ps (_mm_mul_ps (cover, _mm_set1_ps (255.0f)), _mm_set1_ps (0.01f)));
+        levels = _mm_min_epi16 (_mm_max_epi16 (levels, _mm_setzero_si128()), _mm_set1_epi32 (255));
+        if (_mm_movemask_epi8 (_mm_cmpeq_epi32 (levels, _mm_setzero_si128())) == 0xffff)
+            return;
+        levels = _mm_sub_epi32 (levels, _mm_cmpeq_epi32 (levels, _mm_set1_epi32 (255))); // 255 takes the whole colour
+        auto* pixels = reinterpret_cast<__m128i*> (target);
+        _mm_storeu_si128 (pixels, blendFour (_mm_loadu_si128 (pixels), colours, levels));
+    }
+#endif
+
+    static constexpr int maxSamples = 4; // 1 + int (|dx / dy|) < 5 samples, and 256 / 3 leaves a fourth
+    bool steep = true, endsTilted = true;
+    juce::Rectangle<float> box;
+    float centreBase = 0.0f, centreSlope = 0.0f, halfSpan = 0.0f;
+    float endLowBase = 0.0f, endHighBase = 0.0f, endSlope = 0.0f;
+    float sampleOffsets[maxSamples] {}, sampleWeights[maxSamples] {};
+    int numSamples = 0;
 };
-
-// A butt-ended line of half thickness `half` from a to b, each pixel covered by its distance
-// from the line and from the ends.
-void blendFaintLine (const juce::Image::BitmapData& data, Pixel colour, juce::Point<float> a, juce::Point<float> b,
-                     float half)
-{
-    const auto length = a.getDistanceFrom (b);
-    if (! (length > 0.0f) || ! (half > 0.0f))
-        return;
-    const auto along = (b - a) / length;
-    const juce::Point<float> across (-along.y, along.x);
-    const auto middle = (a + b) * 0.5f;
-    const auto halfLength = length * 0.5f;
-
-    const auto reachX = std::abs (across.x) * half + std::abs (along.x) * halfLength + 1.0f;
-    const auto reachY = std::abs (across.y) * half + std::abs (along.y) * halfLength + 1.0f;
-    const auto top = juce::jmax (0, (int)std::floor (middle.y - reachY));
-    const auto bottom = juce::jmin (data.height, (int)std::ceil (middle.y + reachY));
-    const auto left = juce::jmax (0, (int)std::floor (middle.x - reachX));
-    const auto right = juce::jmin (data.width, (int)std::ceil (middle.x + reachX));
-
-    const Band acrossBand (middle, across, half + 0.75f), alongBand (middle, along, halfLength + 0.75f);
-    const auto coverageAt = [&] (float rx, float ry) {
-        const auto d = rx * across.x + ry * across.y, t = rx * along.x + ry * along.y;
-        return (coverageBeyond (d + half) - coverageBeyond (d - half))
-               * (coverageBeyond (t + halfLength) - coverageBeyond (t - halfLength));
-    };
-
-#if NIMBARA_CANVAS_SSE2
-    const auto colours = _mm_set1_epi32 ((int)colour.getNativeARGB());
-    const auto acrossX = _mm_set1_ps (across.x), alongX = _mm_set1_ps (along.x);
-    const auto halfV = _mm_set1_ps (half + 0.5f), halfLengthV = _mm_set1_ps (halfLength + 0.5f);
-    const auto zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f);
-    const auto ramp = [&] (__m128 v) { return _mm_min_ps (one, _mm_max_ps (zero, v)); };
-    const auto steps = _mm_set_ps (3.0f, 2.0f, 1.0f, 0.0f);
-    const auto almostFull = _mm_set1_epi32 (255);
-#endif
-
-    for (int y = top; y < bottom; ++y)
-    {
-        const auto py = (float)y + 0.5f;
-        const auto columns = acrossBand.columns (py, left, right).getIntersectionWith (alongBand.columns (py, left, right));
-        auto* line = reinterpret_cast<Pixel*> (data.getLinePointer (y));
-        const auto ry = py - middle.y;
-        auto x = columns.getStart();
-
-#if NIMBARA_CANVAS_SSE2
-        const auto dRow = _mm_set1_ps (ry * across.y), tRow = _mm_set1_ps (ry * along.y);
-        for (; x < columns.getEnd() && x + 4 <= data.width; x += 4)
-        {
-            const auto rx = _mm_add_ps (_mm_set1_ps ((float)x + 0.5f - middle.x), steps);
-            const auto d = _mm_add_ps (_mm_mul_ps (rx, acrossX), dRow);
-            const auto t = _mm_add_ps (_mm_mul_ps (rx, alongX), tRow);
-            const auto coverAcross =
-                _mm_sub_ps (ramp (_mm_add_ps (d, halfV)), ramp (_mm_sub_ps (d, _mm_sub_ps (halfV, one))));
-            const auto coverAlong =
-                _mm_sub_ps (ramp (_mm_add_ps (t, halfLengthV)), ramp (_mm_sub_ps (t, _mm_sub_ps (halfLengthV, one))));
-            auto levels = _mm_cvttps_epi32 (
-                _mm_add_ps (_mm_mul_ps (_mm_mul_ps (coverAcross, coverAlong), _mm_set1_ps (255.0f)), _mm_set1_ps (0.5f)));
-            if (_mm_movemask_epi8 (_mm_cmpeq_epi32 (levels, _mm_setzero_si128())) == 0xffff)
-                continue;
-            levels = _mm_sub_epi32 (levels, _mm_cmpeq_epi32 (levels, almostFull)); // 255 takes the whole colour
-            auto* target = reinterpret_cast<__m128i*> (line + x);
-            _mm_storeu_si128 (target, blendFour (_mm_loadu_si128 (target), colours, levels));
-        }
-#endif
-        for (; x < columns.getEnd(); ++x)
-        {
-            const auto level = (int)(coverageAt ((float)x + 0.5f - middle.x, ry) * 255.0f + 0.5f);
-            blendOne (line[x], colour, amountFor (level));
-        }
-    }
-}
 } // namespace
 
 VisualizerCanvas::VisualizerCanvas (const juce::Image& frame, const juce::AffineTransform& transform)
@@ -355,10 +494,11 @@ void VisualizerCanvas::drawEllipse (juce::Rectangle<float> area, float lineThick
 
 void VisualizerCanvas::drawLine (juce::Line<float> line, float lineThickness)
 {
-    if (! gradientFill && colour.getFloatAlpha() <= faintOpacity)
+    if (! gradientFill)
     {
-        blendFaintLine (pixels, colour.getPixelARGB(), line.getStart().transformedBy (toDevice),
-                        line.getEnd().transformedBy (toDevice), 0.5f * lineThickness * pixelScale);
+        LineCoverage (line.getStart().transformedBy (toDevice), line.getEnd().transformedBy (toDevice),
+                      0.5f * lineThickness * pixelScale)
+            .blend (pixels, colour.getPixelARGB());
         return;
     }
     shapeScratch.clear();

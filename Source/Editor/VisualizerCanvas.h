@@ -22,11 +22,9 @@ public:
     void fillPath (const juce::Path&);
     void fillRect (juce::Rectangle<float>);
     void drawEllipse (juce::Rectangle<float>, float lineThickness);
-    // Lines of an opacity up to `faintOpacity` are drawn by their distance from each pixel's
-    // centre instead of through an edge table: a few times faster, and within 0.1 of the exact
-    // coverage, which at that opacity moves no colour by more than a few steps of 255.
+    // In a solid colour, a line's pixels take the coverage an edge table would give them without
+    // one being built (a few times faster); in a gradient, through an edge table.
     void drawLine (juce::Line<float>, float lineThickness);
-    static constexpr float faintOpacity = 0.25f;
     void drawRoundedRectangle (juce::Rectangle<float>, float cornerSize, float lineThickness);
     void strokePath (const juce::Path&, const juce::PathStrokeType&);
 
