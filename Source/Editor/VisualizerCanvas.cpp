@@ -1,5 +1,6 @@
 #include "VisualizerCanvas.h"
 
+#include <algorithm>
 #include <cmath>
 
 #if defined(__SSE2__) || defined(_M_X64)
@@ -46,9 +47,10 @@ inline __m128i blendFour (__m128i target, __m128i colours, __m128i amounts) noex
 }
 #endif
 
-// `count` pixels from `first` take colours from `colourAt (x)`, each by `amount`.
-template <typename ColourAt>
-inline void blendRun (Pixel* line, int first, int count, int amount, ColourAt&& colourAt) noexcept
+// `count` pixels from `first` take colours from `colours.at (x)` (`colours.atFour (x, out)` for
+// four at once), each by `amount`.
+template <typename Colours>
+inline void blendRun (Pixel* line, int first, int count, int amount, const Colours& colours) noexcept
 {
     auto x = first;
     const auto end = first + count;
@@ -56,15 +58,14 @@ inline void blendRun (Pixel* line, int first, int count, int amount, ColourAt&& 
     const auto amounts = _mm_set1_epi32 (amount);
     for (; x + 4 <= end; x += 4)
     {
-        alignas (16) juce::uint32 colours[4];
-        for (int i = 0; i < 4; ++i)
-            colours[i] = colourAt (x + i).getNativeARGB();
+        alignas (16) juce::uint32 four[4];
+        colours.atFour (x, four);
         auto* target = reinterpret_cast<__m128i*> (line + x);
-        _mm_storeu_si128 (target, blendFour (_mm_loadu_si128 (target), _mm_load_si128 ((const __m128i*)colours), amounts));
+        _mm_storeu_si128 (target, blendFour (_mm_loadu_si128 (target), _mm_load_si128 ((const __m128i*)four), amounts));
     }
 #endif
     for (; x < end; ++x)
-        blendOne (line[x], colourAt (x), amount);
+        blendOne (line[x], colours.at (x), amount);
 }
 
 // Fills an edge table's pixels with colours from `colours.at (x)` after `colours.setY (y)`.
@@ -84,12 +85,9 @@ struct EdgeTableFill
     void handleEdgeTablePixelFull (int x) const noexcept { line[x].blend (colours.at (x)); }
     void handleEdgeTableLine (int x, int width, int level) const noexcept
     {
-        blendRun (line, x, width, amountFor (level), [this] (int px) { return colours.at (px); });
+        blendRun (line, x, width, amountFor (level), colours);
     }
-    void handleEdgeTableLineFull (int x, int width) const noexcept
-    {
-        blendRun (line, x, width, 256, [this] (int px) { return colours.at (px); });
-    }
+    void handleEdgeTableLineFull (int x, int width) const noexcept { blendRun (line, x, width, 256, colours); }
 };
 
 struct SolidColour
@@ -97,6 +95,7 @@ struct SolidColour
     Pixel colour;
     void setY (int) noexcept {}
     Pixel at (int) const noexcept { return colour; }
+    void atFour (int, juce::uint32* out) const noexcept { std::fill (out, out + 4, colour.getNativeARGB()); }
 };
 
 // A linear gradient's colour per pixel, in the framework's fixed-point steps along a line.
@@ -141,6 +140,32 @@ struct LinearColours
         return vertical ? linePixel : table[juce::jlimit (0, last, (x * scale - start) >> scaleBits)];
     }
 
+    // The same four steps along the line at once.
+    void atFour (int x, juce::uint32* out) const noexcept
+    {
+        if (vertical)
+        {
+            std::fill (out, out + 4, linePixel.getNativeARGB());
+            return;
+        }
+#if NIMBARA_CANVAS_SSE2
+        auto steps = _mm_add_epi32 (_mm_set1_epi32 (x * scale - start), _mm_set_epi32 (3 * scale, 2 * scale, scale, 0));
+        steps = _mm_srai_epi32 (steps, scaleBits);
+        const auto below = _mm_cmplt_epi32 (steps, _mm_setzero_si128());
+        steps = _mm_andnot_si128 (below, steps);
+        const auto lastV = _mm_set1_epi32 (last);
+        const auto above = _mm_cmpgt_epi32 (steps, lastV);
+        steps = _mm_or_si128 (_mm_and_si128 (above, lastV), _mm_andnot_si128 (above, steps));
+        alignas (16) int index[4];
+        _mm_store_si128 ((__m128i*)index, steps);
+        for (int i = 0; i < 4; ++i)
+            out[i] = table[index[i]].getNativeARGB();
+#else
+        for (int i = 0; i < 4; ++i)
+            out[i] = at (x + i).getNativeARGB();
+#endif
+    }
+
     static constexpr int scaleBits = 12;
     const Pixel* table;
     int last;
@@ -170,6 +195,27 @@ struct RadialColours
         const auto dx = (float)x - cx;
         const auto d2 = dx * dx + dySquared;
         return table[d2 >= maxDistSquared ? last : (int)(std::sqrt (d2) * indexPerDistance + 0.5f)];
+    }
+
+    // The same four distances and indices at once.
+    void atFour (int x, juce::uint32* out) const noexcept
+    {
+#if NIMBARA_CANVAS_SSE2
+        const auto dx =
+            _mm_sub_ps (_mm_add_ps (_mm_set1_ps ((float)x), _mm_set_ps (3.0f, 2.0f, 1.0f, 0.0f)), _mm_set1_ps (cx));
+        const auto d2 = _mm_add_ps (_mm_mul_ps (dx, dx), _mm_set1_ps (dySquared));
+        const auto beyond = _mm_castps_si128 (_mm_cmpge_ps (d2, _mm_set1_ps (maxDistSquared)));
+        auto indices = _mm_cvttps_epi32 (
+            _mm_add_ps (_mm_mul_ps (_mm_sqrt_ps (d2), _mm_set1_ps (indexPerDistance)), _mm_set1_ps (0.5f)));
+        indices = _mm_or_si128 (_mm_and_si128 (beyond, _mm_set1_epi32 (last)), _mm_andnot_si128 (beyond, indices));
+        alignas (16) int index[4];
+        _mm_store_si128 ((__m128i*)index, indices);
+        for (int i = 0; i < 4; ++i)
+            out[i] = table[index[i]].getNativeARGB();
+#else
+        for (int i = 0; i < 4; ++i)
+            out[i] = at (x + i).getNativeARGB();
+#endif
     }
 
     const Pixel* table;
