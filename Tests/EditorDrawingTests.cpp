@@ -103,6 +103,57 @@ TEST (FrameDifference, FindsTheTilesThatChanged)
     }
 }
 
+// A window pays per rectangle it repaints: many changed tiles become a few regions that cover
+// them all without repainting much more than changed.
+TEST (FrameDifference, GathersManyTilesIntoAFewRegions)
+{
+    const auto tiles = [] (std::initializer_list<juce::Rectangle<int>> rects) {
+        juce::RectangleList<int> list;
+        for (auto r : rects)
+            list.addWithoutMerging (r);
+        return list;
+    };
+    const auto row = [] (int y, int from, int to) {
+        juce::RectangleList<int> list;
+        for (int x = from; x < to; x += 32)
+            list.addWithoutMerging ({ x, y, 16, 16 });
+        return list;
+    };
+    auto twoBands = row (0, 0, 512);
+    twoBands.add (row (16, 0, 512));
+    twoBands.add (row (400, 0, 512));
+    auto scattered = row (0, 0, 512);
+    for (int y = 48; y < 512; y += 64)
+        scattered.add (row (y, 0, 512));
+
+    const struct
+    {
+        const char* what;
+        juce::RectangleList<int> areas;
+        int regions;
+    } cases[] = {
+        { "a few stay as they are", tiles ({ { 0, 0, 16, 16 }, { 300, 300, 16, 16 } }), 2 },
+        { "a row of tiles with gaps becomes its box", row (0, 0, 512), 1 },
+        { "bands far apart stay apart", twoBands, 2 },
+        { "tiles spread everywhere become their bounding box", scattered, 1 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto regions = FrameDifference::fewRegions (c.areas);
+        EXPECT_EQ (regions.getNumRectangles(), c.regions) << describe (regions);
+        for (const auto& area : c.areas)
+            EXPECT_TRUE (regions.containsRectangle (area)) << area.toString();
+    }
+    // Within the overdraw allowed: the two bands are not one box of the whole height.
+    const auto bands = FrameDifference::fewRegions (twoBands);
+    EXPECT_LE (bands.getBounds().getHeight() * 512, 4 * 512 * 512);
+    double area = 0;
+    for (const auto& r : bands)
+        area += (double)r.getWidth() * r.getHeight();
+    EXPECT_LT (area, 512.0 * 100.0);
+}
+
 TEST (LayerCache, PaintsALayerOnlyWhenItsSizeScaleOrVersionChanges)
 {
     LayerCache cache (LayerCache::Kind::transparent);

@@ -1,5 +1,8 @@
 #include "FrameDifference.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <cstring>
 
 juce::RectangleList<int> FrameDifference::changedTiles (const juce::Image& before, const juce::Image& after, int tileSize)
@@ -65,4 +68,51 @@ juce::RectangleList<int> FrameDifference::changedTiles (const juce::Image& befor
     if (! pending.isEmpty())
         changed.addWithoutMerging (pending);
     return changed;
+}
+
+juce::RectangleList<int> FrameDifference::fewRegions (const juce::RectangleList<int>& areas, int maxRegions,
+                                                      float maxOverdraw)
+{
+    if (areas.getNumRectangles() <= maxRegions)
+        return areas;
+
+    std::vector<juce::Rectangle<int>> sorted (areas.begin(), areas.end());
+    std::sort (sorted.begin(), sorted.end(), [] (auto a, auto b) { return a.getY() < b.getY(); });
+    const auto pixels = [] (juce::Rectangle<int> r) { return (double)r.getWidth() * (double)r.getHeight(); };
+
+    // The areas starting on the same row first, as one box each; then, top to bottom, each box
+    // joins the group above it while the group's box stays within the overdraw allowed for the
+    // areas in it.
+    struct Group
+    {
+        juce::Rectangle<int> box;
+        double covered;
+    };
+    std::vector<Group> rows;
+    for (const auto& area : sorted)
+    {
+        if (! rows.empty() && rows.back().box.getY() == area.getY())
+            rows.back() = { rows.back().box.getUnion (area), rows.back().covered + pixels (area) };
+        else
+            rows.push_back ({ area, pixels (area) });
+    }
+
+    juce::RectangleList<int> regions;
+    auto group = rows.front();
+    for (size_t i = 1; i < rows.size(); ++i)
+    {
+        const auto joined = group.box.getUnion (rows[i].box);
+        const auto covered = group.covered + rows[i].covered;
+        if (pixels (joined) <= maxOverdraw * covered)
+        {
+            group = { joined, covered };
+            continue;
+        }
+        regions.addWithoutMerging (group.box);
+        group = rows[i];
+    }
+    regions.addWithoutMerging (group.box);
+    if (regions.getNumRectangles() > maxRegions)
+        return juce::RectangleList<int> (areas.getBounds());
+    return regions;
 }

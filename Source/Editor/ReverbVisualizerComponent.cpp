@@ -135,7 +135,7 @@ void ReverbVisualizerComponent::tick()
         repaint();
         return;
     }
-    for (const auto& area : renderFrame (*lastMapping))
+    for (const auto& area : FrameDifference::fewRegions (renderFrame (*lastMapping)))
         repaint (area);
 }
 
