@@ -194,7 +194,7 @@ void PresetBarController::saveAnswered (const PresetDialogs::FormAnswer& answer)
     if (answer.result == 0)
         return;
 
-    // "user" is where the save goes: the user bank, so the confirmation and the lists name it so.
+    // "user" saves into the user bank, so the confirmation and the lists show that bank's own name.
     const auto bank = BankManager::bankNameMeant (answer.text["bankSelect"].trim());
     const auto preset = answer.text["presetName"].trim();
 

@@ -72,7 +72,7 @@ public:
     bool savePreset (const juce::String& bankName, const juce::String& presetName);
 
     // Renames a bank's file; false if the old bank is missing or the new name is taken. A default
-    // bank's name in any letter case counts as taken.
+    // bank's name in another letter case counts as taken.
     bool renameBank (const juce::String& oldName, const juce::String& newName);
 
     // Deletes a bank's file; true if a file was deleted.
