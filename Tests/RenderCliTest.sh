@@ -52,7 +52,9 @@ check 0 "preset then set" "$render" --preset "Factory/Deep Nebula Cave" --set hi
 grep -q 'id="mode" value="2' out.txt && grep -q 'id="highCutHz" value="8000' out.txt ||
     { echo "FAIL: preset not loaded before --set"; failures=$((failures + 1)); }
 
-check 0 "impulse response" "$render" --ir ir.png --set mode=1 --set decaySec=1 --set size=50
+# The reverb alone: at full level the dry impulse holds most of the energy, and the early decay
+# then falls 10 dB within the first step.
+check 0 "impulse response" "$render" --ir ir.png --set mode=1 --set decaySec=1 --set size=50 --set wetDry=100
 [ -s ir.png ] && [ "$(head -c 4 ir.png | tail -c 3)" = PNG ] || { echo "FAIL: no PNG from --ir"; failures=$((failures + 1)); }
 grep -q "^1 kHz .* s .* s$" out.txt && grep -q "^broadband .* s .* s$" out.txt ||
     { echo "FAIL: no decay times from --ir"; cat out.txt; failures=$((failures + 1)); }
