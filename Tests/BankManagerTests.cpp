@@ -571,6 +571,73 @@ TEST_F (BankManagerTest, RenameMovesOnlyOntoAFreeName)
     EXPECT_EQ (fileBytes (folder.getChildFile ("Yours.nmbk")), mine);
 }
 
+// Where letter case counts, a bank "user" beside "User" could never be renamed or deleted again,
+// as the default banks are protected in any case; so such a name means the default bank itself.
+TEST_F (BankManagerTest, ADefaultBankNameInAnotherCaseMeansThatBank)
+{
+    ASSERT_TRUE (banks().savePreset ("Mine", "P"));
+    const juce::StringArray files { "Factory.nmbk", "Mine.nmbk", "User.nmbk" };
+
+    struct Case
+    {
+        const char* named;
+        const char* bank;
+    };
+
+    // The bank manager leaves refusing the factory bank to its callers, so a save goes there too.
+    for (const auto c : { Case { "user", "User" }, Case { "USER", "User" }, Case { "uSeR", "User" },
+                          Case { "factory", "Factory" }, Case { "FACTORY", "Factory" } })
+    {
+        SCOPED_TRACE (c.named);
+        const auto preset = juce::String ("Saved as ") + c.named;
+
+        ASSERT_TRUE (banks().savePreset (c.named, preset));
+        EXPECT_EQ (banks().getPresetNames (c.bank).strings.getLast(), preset);
+        EXPECT_EQ (listing (folder), files);
+
+        EXPECT_FALSE (banks().renameBank ("Mine", c.named));
+        EXPECT_EQ (listing (folder), files);
+        EXPECT_EQ (banks().getPresetNames ("Mine"), juce::StringArray { "P" });
+    }
+
+    EXPECT_EQ (sorted (banks().getBankNames()), (juce::StringArray { "Factory", "Mine", "User" }));
+
+    // With the user bank's file gone, "user" still means the user bank: a save creates it under its
+    // own name, and a rename onto it stays refused.
+    ASSERT_TRUE (banks().deleteBank ("User"));
+    EXPECT_FALSE (banks().renameBank ("Mine", "user"));
+    EXPECT_EQ (listing (folder), (juce::StringArray { "Factory.nmbk", "Mine.nmbk" }));
+
+    ASSERT_TRUE (banks().savePreset ("user", "Back"));
+    EXPECT_EQ (listing (folder), files);
+    const auto userBank = juce::parseXML (folder.getChildFile ("User.nmbk"));
+    ASSERT_NE (userBank, nullptr);
+    EXPECT_EQ (userBank->getStringAttribute ("name"), "User");
+    EXPECT_EQ (banks().getPresetNames ("User"), juce::StringArray { "Back" });
+
+    // Names that only resemble a default bank's are banks of their own.
+    EXPECT_TRUE (banks().renameBank ("Mine", "Users"));
+    ASSERT_TRUE (banks().savePreset ("Factory 2", "P"));
+    EXPECT_EQ (sorted (banks().getBankNames()), (juce::StringArray { "Factory", "Factory 2", "User", "Users" }));
+}
+
+#if JUCE_LINUX
+TEST_F (BankManagerTest, ABankInADefaultNameOfAnotherCaseFromBeforeStaysUsable)
+{
+    // Earlier versions saved such banks; their presets must not be lost.
+    writeFile ("user.nmbk", R"(<NimbaraBank name="user"><Preset name="Old"><Parameters>
+                                 <PARAM id="wetDry" value="77.0"/></Parameters></Preset></NimbaraBank>)");
+    banks();
+
+    EXPECT_EQ (sorted (banks().getBankNames()), (juce::StringArray { "Factory", "User", "user" }));
+    EXPECT_EQ (banks().getPresetNames ("user"), juce::StringArray { "Old" });
+    ASSERT_TRUE (banks().loadPreset ("user", "Old"));
+    EXPECT_EQ (value (ParameterIds::wetDry), 77.0f);
+    outside.createDirectory();
+    EXPECT_TRUE (banks().exportBank ("user", outside.getChildFile ("Old.nmbk")));
+}
+#endif
+
 TEST_F (BankManagerTest, DeletingAMissingBankDoesNothing)
 {
     banks();

@@ -1,10 +1,14 @@
-// The renderer's decay-time analysis, on synthetic responses whose decay is known.
+// The renderer's decay-time analysis, on synthetic responses whose decay is known, and the
+// impulse response the renderer gives it.
 #include "ImpulseResponseAnalysis.h"
+#include "OfflineRenderer.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -91,4 +95,73 @@ TEST (ImpulseResponseAnalysis, LeavesOutBandsAboveTheNyquistFrequency)
     const ImpulseResponseAnalysis analysis (decayingNoise (0.5, 1.0), 22050.0);
     ASSERT_FALSE (analysis.getOctaveBands().empty());
     EXPECT_EQ (analysis.getOctaveBands().back().centreHz, 4000.0);
+}
+
+namespace
+{
+double energyDb (const juce::AudioBuffer<float>& audio, int start, int length)
+{
+    double sum = 0.0;
+    for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+        for (int n = start; n < start + length; ++n)
+            sum += static_cast<double> (audio.getSample (ch, n)) * audio.getSample (ch, n);
+    return 10.0 * std::log10 (sum / audio.getNumChannels());
+}
+} // namespace
+
+// The processor fades in over its first 50 ms after preparing; an impulse inside that fade comes
+// out tens of dB too quiet. The response must have the level an impulse long after it gets, and
+// start at the impulse.
+TEST (RenderedImpulseResponse, HasTheLevelOfTheSettingsAndStartsAtTheImpulse)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<const char*, double>> settings;
+    };
+
+    const Case cases[] = {
+        { "wet only", { { "wetDry", 100.0 } } },
+        { "mixed, gains", { { "wetDry", 40.0 }, { "inputGainDb", -6.0 }, { "outputGainDb", 4.0 } } },
+    };
+
+    constexpr double seconds = 3.0;
+    const auto later = static_cast<int> (0.5 * sampleRate);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto settle = [&c] (OfflineRenderer& renderer) {
+            renderer.loadPreset ("Factory/Init Space");
+            for (const auto& [id, value] : c.settings)
+                renderer.setParameter (id, value);
+        };
+
+        OfflineRenderer impulse;
+        settle (impulse);
+        const auto response = impulse.renderImpulse (sampleRate, 512, seconds, -120.0).audio;
+        const auto length = response.getNumSamples();
+        ASSERT_GT (length, 0);
+
+        // The same impulse half a second after preparing, well clear of the fade.
+        juce::AudioBuffer<float> input (2, later + length);
+        input.clear();
+        input.setSample (0, later, 1.0f);
+        input.setSample (1, later, 1.0f);
+        OfflineRenderer reference;
+        settle (reference);
+        const auto expected = reference.render (input, sampleRate, 512, 0.0).audio;
+
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_NEAR (response.getSample (ch, 0), expected.getSample (ch, later), 1.0e-6f);
+        EXPECT_NEAR (energyDb (response, 0, length), energyDb (expected, later, length), 0.2);
+    }
+
+    // No dry path: the unit impulse itself, unscaled, on the first sample.
+    OfflineRenderer dry;
+    dry.setParameter ("wetDry", 0.0);
+    const auto unit = dry.renderImpulse (sampleRate, 512, seconds, -120.0).audio;
+    EXPECT_EQ (unit.getSample (0, 0), 1.0f);
+    EXPECT_EQ (unit.getSample (1, 0), 1.0f);
+    EXPECT_EQ (unit.getMagnitude (1, unit.getNumSamples() - 1), 0.0f);
 }

@@ -678,6 +678,30 @@ TEST_F (PresetBarTest, SaveIntoANewBankShowsItWithThePresetSelected)
     EXPECT_FALSE (bankManager().getBankFile ("Other").exists());
 }
 
+TEST_F (PresetBarTest, SaveIntoTheUserBankNamedInAnotherCaseShowsTheUserBank)
+{
+    const auto factory = bankManager().getPresetNames ("Factory");
+
+    for (const auto* typed : { "user", " USER " })
+    {
+        SCOPED_TRACE (typed);
+        controller().save();
+        dialogs->answerForm (1, { { "bankSelect", typed }, { "presetName", "Pad" } });
+
+        ASSERT_EQ (dialogs->last()->kind, Kind::confirm);
+        EXPECT_EQ (dialogs->last()->message, "Are you sure you want to save the preset 'Pad' to bank 'User'?");
+        dialogs->answerConfirm (true);
+
+        EXPECT_EQ (ui->bankBox().getText(), "User");
+        EXPECT_EQ (presetItems(), juce::StringArray { "Pad" });
+        EXPECT_EQ (ui->presetBox().getText(), "Pad");
+        EXPECT_EQ (bankItems(), bankManager().getBankNames());
+        EXPECT_EQ (bankItems().size(), 2);
+    }
+
+    EXPECT_EQ (bankManager().getPresetNames ("Factory"), factory);
+}
+
 TEST_F (PresetBarTest, ResavingAPresetMovesItToTheEndSelected)
 {
     saveThroughDialogs ("Live", "One");
@@ -828,9 +852,11 @@ TEST_F (PresetBarTest, AFailedImportOrExportIsReportedWithWhy)
 
 TEST_F (PresetBarTest, DefaultBanksCannotBeRenamedOrDeletedInAnyLetterCase)
 {
-    // On a file system that tells letter case apart these are banks of their own.
+    // On a file system that tells letter case apart these are banks of their own, as earlier
+    // versions saved them (saving now goes to the default bank itself).
     for (const auto* name : { "factory", "USER" })
-        ASSERT_TRUE (bankManager().savePreset (name, "Pad"));
+        ASSERT_TRUE (folder.banks.getChildFile (juce::String (name) + ".nmbk")
+                         .replaceWithText ("<NimbaraBank><Preset name=\"Pad\"><Parameters/></Preset></NimbaraBank>"));
     controller().refreshBankBox();
     const auto files = filesInBankFolder();
 

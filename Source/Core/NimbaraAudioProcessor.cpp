@@ -173,7 +173,7 @@ void NimbaraAudioProcessor::prepareToPlay (double sampleRate, int)
     toneFilters.prepare (sampleRate);
 
     for (auto* smoothed : { &inputGain, &outputGain, &wetMix })
-        smoothed->reset (sampleRate, 0.05);
+        smoothed->reset (gainRampSamples (sampleRate));
 
     updateFromParameters();
 }

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <atomic>
+#include <cmath>
 
 class NimbaraAudioProcessor : public juce::AudioProcessor
 {
@@ -58,6 +59,16 @@ public:
     static float workingValue (const juce::RangedAudioParameter& parameter) noexcept;
 
     double getCurrentSampleRate() const noexcept { return currentSampleRate; }
+
+    // Input gain, output gain and mix glide to a new value over this long. They start from 0, so
+    // after the first prepareToPlay the output fades in over this time.
+    static constexpr double gainRampSeconds = 0.05;
+
+    // The ramp in samples at a rate: the samples after preparing that the fade-in lasts.
+    static int gainRampSamples (double sampleRate) noexcept
+    {
+        return static_cast<int> (std::floor (gainRampSeconds * sampleRate));
+    }
 
     juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState parameters;

@@ -194,7 +194,8 @@ void PresetBarController::saveAnswered (const PresetDialogs::FormAnswer& answer)
     if (answer.result == 0)
         return;
 
-    const auto bank = answer.text["bankSelect"].trim();
+    // "user" saves into the user bank, so the confirmation and the lists show that bank's own name.
+    const auto bank = BankManager::bankNameMeant (answer.text["bankSelect"].trim());
     const auto preset = answer.text["presetName"].trim();
 
     // The refusals in this order: an empty bank is reported even when the preset name is empty too.

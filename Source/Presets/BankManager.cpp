@@ -284,6 +284,15 @@ bool BankManager::isValidBankName (const juce::String& name)
     return ! isReservedDeviceName (name);
 }
 
+juce::String BankManager::bankNameMeant (const juce::String& name)
+{
+    for (const juce::String defaultBank : { factoryBankName, userBankName })
+        if (name.equalsIgnoreCase (defaultBank))
+            return defaultBank;
+
+    return name;
+}
+
 //==============================================================================
 juce::File BankManager::getBankFile (const juce::String& bankName) const
 {
@@ -349,8 +358,9 @@ bool BankManager::loadPreset (const juce::String& bankName, const juce::String& 
     return false;
 }
 
-bool BankManager::savePreset (const juce::String& bankName, const juce::String& presetName)
+bool BankManager::savePreset (const juce::String& requestedBank, const juce::String& presetName)
 {
+    const auto bankName = bankNameMeant (requestedBank);
     const auto file = getBankFile (bankName);
 
     if (file == juce::File() || presetName.isEmpty() || presetName != presetName.trim())
@@ -387,8 +397,10 @@ bool BankManager::renameBank (const juce::String& oldName, const juce::String& n
 
     const BankFolderLock lock (bankFolder);
 
-    // Anything already at the new path, file or folder, stays untouched.
-    if (oldFile == juce::File() || newFile == juce::File() || ! oldFile.existsAsFile() || newFile.exists())
+    // Anything already at the new path, file or folder, stays untouched. A default bank's name in
+    // another letter case is never free, even while that bank's file is missing.
+    if (oldFile == juce::File() || newFile == juce::File() || ! oldFile.existsAsFile() || newFile.exists()
+        || bankNameMeant (newName) != newName)
         return false;
 
     const auto moved = oldFile.moveFileTo (newFile);

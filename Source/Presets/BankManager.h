@@ -40,6 +40,12 @@ public:
     // LPT0-9, with or without extension).
     static bool isValidBankName (const juce::String& name);
 
+    // The bank a name means: "Factory" or "User" for either name in another letter case, any other
+    // name as it is. Where letter case counts, a bank "user" beside "User" could never be renamed
+    // or deleted (the default banks are protected in any case); where it does not, it would be the
+    // user bank's file under a name the list does not show.
+    static juce::String bankNameMeant (const juce::String& name);
+
     //==============================================================================
     juce::File getBankFolder() const { return bankFolder; }
 
@@ -62,10 +68,11 @@ public:
 
     // Stores the current parameter state as a preset at the end of the bank (replacing the first
     // preset of that name), creating the bank if needed; true if the file was written. The preset
-    // name must be trimmed and not empty.
+    // name must be trimmed and not empty. A default bank's name in another case saves into it.
     bool savePreset (const juce::String& bankName, const juce::String& presetName);
 
-    // Renames a bank's file; false if the old bank is missing or the new name is taken.
+    // Renames a bank's file; false if the old bank is missing or the new name is taken. A default
+    // bank's name in another letter case counts as taken.
     bool renameBank (const juce::String& oldName, const juce::String& newName);
 
     // Deletes a bank's file; true if a file was deleted.

@@ -133,44 +133,50 @@ OfflineRenderer::Result OfflineRenderer::render (const juce::AudioBuffer<float>&
 OfflineRenderer::Result OfflineRenderer::renderImpulse (double sampleRate, int blockSize, double maxSeconds, double floorDb,
                                                         const std::function<void (double)>& progress)
 {
+    // The processor fades its output in after preparing: an impulse inside that fade would come
+    // out far quieter than the settings give, so it comes on the first sample after it.
+    const auto impulseAt = NimbaraAudioProcessor::gainRampSamples (sampleRate);
     const auto limit = juce::jmax (1, static_cast<int> (std::lround (maxSeconds * sampleRate)));
+    const auto total = impulseAt + limit;
     // The wet response starts up to 0.2 s (the longest predelay) plus the tank's first pass
     // after the dry impulse, so silence counts only after a second.
     const auto window = juce::jmax (1, static_cast<int> (0.5 * sampleRate));
-    const auto shortest = static_cast<int> (1.0 * sampleRate);
+    const auto shortest = impulseAt + static_cast<int> (1.0 * sampleRate);
     const auto floorGain = juce::Decibels::decibelsToGain (static_cast<float> (floorDb), -1000.0f);
 
+    juce::AudioBuffer<float> rendered (2, total);
+    rendered.clear();
+    rendered.setSample (0, impulseAt, 1.0f);
+    rendered.setSample (1, impulseAt, 1.0f);
+
     Result result;
-    result.audio.setSize (2, limit);
-    result.audio.clear();
-    result.audio.setSample (0, 0, 1.0f);
-    result.audio.setSample (1, 0, 1.0f);
     result.diedAway = false;
 
     prepare (sampleRate, blockSize);
     const auto started = juce::Time::getMillisecondCounterHiRes();
     auto lastReport = started;
     float peak = 0.0f;
-    int peakAt = 0, length = limit;
+    int peakAt = impulseAt, end = total;
 
-    for (int start = 0; start < limit; start += blockSize)
+    for (int start = 0; start < total; start += blockSize)
     {
-        const auto n = juce::jmin (blockSize, limit - start);
-        processBlock (result.audio, start, n);
+        const auto n = juce::jmin (blockSize, total - start);
+        processBlock (rendered, start, n);
 
         for (int ch = 0; ch < 2; ++ch)
             for (int i = start; i < start + n; ++i)
-                if (std::abs (result.audio.getSample (ch, i)) > peak)
+                if (std::abs (rendered.getSample (ch, i)) > peak)
                 {
-                    peak = std::abs (result.audio.getSample (ch, i));
+                    peak = std::abs (rendered.getSample (ch, i));
                     peakAt = i;
                 }
 
         // Done once a whole window after the peak stays under the floor.
-        const auto end = start + n;
-        if (end >= shortest && end - peakAt > window && result.audio.getMagnitude (end - window, window) <= peak * floorGain)
+        const auto blockEnd = start + n;
+        if (blockEnd >= shortest && blockEnd - peakAt > window
+            && rendered.getMagnitude (blockEnd - window, window) <= peak * floorGain)
         {
-            length = end;
+            end = blockEnd;
             result.diedAway = true;
             break;
         }
@@ -179,12 +185,17 @@ OfflineRenderer::Result OfflineRenderer::renderImpulse (double sampleRate, int b
         if (progress && now - lastReport > 250.0)
         {
             lastReport = now;
-            progress (static_cast<double> (end) / limit);
+            progress (static_cast<double> (juce::jmax (0, blockEnd - impulseAt)) / limit);
         }
     }
 
     processor->releaseResources();
-    result.audio.setSize (2, length, true);
+
+    // The response starts at the impulse.
+    const auto length = end - impulseAt;
+    result.audio.setSize (2, length);
+    for (int ch = 0; ch < 2; ++ch)
+        result.audio.copyFrom (ch, 0, rendered, ch, impulseAt, length);
 
     const auto elapsed = juce::jmax (1e-9, (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0);
     result.seconds = length / sampleRate;

@@ -39,7 +39,8 @@ public:
                    const std::function<void (double)>& progress = {});
 
     // The response to a full-scale impulse on both channels, rendered until its last 0.5 s lies
-    // `floorDb` below its peak or `maxSeconds` have passed.
+    // `floorDb` below its peak or `maxSeconds` have passed. The impulse comes after the
+    // processor's start-up fade, so the response has the settings' level; it starts at the impulse.
     Result renderImpulse (double sampleRate, int blockSize, double maxSeconds, double floorDb,
                           const std::function<void (double)>& progress = {});
 

@@ -3,6 +3,7 @@
 #include "ImpulseResponseAnalysis.h"
 #include "ImpulseResponsePicture.h"
 #include "OfflineRenderer.h"
+#include "OutputFile.h"
 #include "PngFile.h"
 #include "RenderOptions.h"
 #include "ToolMain.h"
@@ -150,7 +151,11 @@ juce::String describeSettings (const RenderOptions& options)
 int renderImpulseResponse (OfflineRenderer& renderer, const RenderOptions& options)
 {
     constexpr double sampleRate = 48000.0, maxSeconds = 60.0, floorDb = -120.0;
-    PngFile::checkWritable (options.impulsePicture);
+
+    // Both paths are checked before anything is rendered, so a bad one writes nothing.
+    for (const auto& file : { options.impulsePicture, options.impulseWav })
+        if (file != juce::File())
+            OutputFile::checkWritable (file);
 
     const auto started = juce::Time::getMillisecondCounterHiRes();
     const auto showProgress = isatty (STDERR_FILENO) != 0;
@@ -166,7 +171,8 @@ int renderImpulseResponse (OfflineRenderer& renderer, const RenderOptions& optio
     if (shown)
         std::cerr << "\n";
 
-    std::cout << "impulse response: " << juce::String (result.seconds, 2) << " s at " << sampleRate << " Hz, "
+    std::cout << "impulse response: " << juce::String (result.seconds, 2) << " s (" << result.audio.getNumSamples()
+              << " samples) at " << sampleRate << " Hz, "
               << (result.diedAway ? "fell 120 dB below its peak" : "still above -120 dB at the 60 s limit") << " ("
               << juce::String (result.realTimeMultiple, 1) << "x real time)\n";
 
@@ -186,9 +192,19 @@ int renderImpulseResponse (OfflineRenderer& renderer, const RenderOptions& optio
     row ("broadband", analysis.getBroadband());
     std::cout << "(\"-\": the band does not fall far enough below its peak for the figure)\n";
 
-    PngFile::write (options.impulsePicture,
-                    ImpulseResponsePicture::draw (result.audio, analysis, describeSettings (options)));
-    std::cout << "wrote " << options.impulsePicture.getFullPathName() << "\n";
+    // The response as the plug-in gives it for a unit impulse, unscaled, ready for a convolver.
+    if (options.impulseWav != juce::File())
+    {
+        writeWav (options.impulseWav, result.audio, sampleRate);
+        std::cout << "wrote " << options.impulseWav.getFullPathName() << " (the impulse response, stereo 32-bit float)\n";
+    }
+
+    if (options.impulsePicture != juce::File())
+    {
+        PngFile::write (options.impulsePicture,
+                        ImpulseResponsePicture::draw (result.audio, analysis, describeSettings (options)));
+        std::cout << "wrote " << options.impulsePicture.getFullPathName() << "\n";
+    }
     return 0;
 }
 
@@ -223,7 +239,7 @@ int run (const juce::StringArray& args)
     if (options.printState)
         std::cout << renderer.stateXml() << "\n";
 
-    if (options.impulsePicture != juce::File())
+    if (options.rendersImpulse())
         return renderImpulseResponse (renderer, options);
 
     if (options.input == juce::File())

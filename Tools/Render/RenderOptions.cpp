@@ -33,7 +33,7 @@ juce::File fileArgument (const juce::String& path) { return juce::File::getCurre
 juce::String RenderOptions::usage()
 {
     return "usage: nimbara-render [options] INPUT OUTPUT.wav\n"
-           "       nimbara-render --ir PICTURE.png [--set, --state, --preset options]\n"
+           "       nimbara-render --ir PICTURE.png [--ir-wav RESPONSE.wav] [--set, --state, --preset options]\n"
            "       nimbara-render --list-params | --list-presets | --demo FOLDER\n"
            "\n"
            "Runs an audio file (WAV, AIFF, FLAC) through the Nimbara processor and writes a\n"
@@ -49,7 +49,10 @@ juce::String RenderOptions::usage()
            "  --print-state       print the state XML after the settings\n"
            "  --demo FOLDER       render the built-in demo into FOLDER\n"
            "  --ir PICTURE.png    render the impulse response of the settings, print its decay\n"
-           "                      times per octave band and draw its decay curves and spectrogram\n";
+           "                      times per octave band and draw its decay curves and spectrogram\n"
+           "  --ir-wav FILE.wav   write that impulse response as a stereo 32-bit float WAV at\n"
+           "                      48 kHz (with or without --ir): the output for a unit impulse\n"
+           "                      on both channels, from the impulse on, not normalised\n";
 }
 
 RenderOptions RenderOptions::parse (const juce::StringArray& args)
@@ -97,6 +100,12 @@ RenderOptions RenderOptions::parse (const juce::StringArray& args)
             if (! options.impulsePicture.hasFileExtension ("png"))
                 throw UsageError ("--ir writes a PNG picture: give a path ending in .png");
         }
+        else if (arg == "--ir-wav")
+        {
+            options.impulseWav = fileArgument (value());
+            if (! options.impulseWav.hasFileExtension ("wav"))
+                throw UsageError ("--ir-wav writes a WAV file: give a path ending in .wav");
+        }
         else if (arg == "--list-params")
             options.listParams = true;
         else if (arg == "--list-presets")
@@ -111,18 +120,22 @@ RenderOptions RenderOptions::parse (const juce::StringArray& args)
             positional.add (arg);
     }
 
-    if (options.impulsePicture != juce::File())
+    if (options.rendersImpulse())
     {
-        // The impulse is the input and the picture the output, so neither file nor tail applies.
+        // The impulse is the input and the picture and response the outputs, so neither file nor
+        // tail applies.
+        const auto option = options.impulsePicture != juce::File() ? "--ir" : "--ir-wav";
         if (! positional.isEmpty())
-            throw UsageError ("--ir renders its own impulse and takes no INPUT or OUTPUT file");
+            throw UsageError (option + std::string (" renders its own impulse and takes no INPUT or OUTPUT file"));
         if (options.demoFolder != juce::File())
-            throw UsageError ("--ir and --demo cannot be combined");
+            throw UsageError (option + std::string (" and --demo cannot be combined"));
         if (options.tailSeconds > 0.0)
-            throw UsageError ("--ir renders until the response dies away; --tail does not apply");
-        if (options.impulsePicture.isDirectory())
-            throw UsageError (
-                ("--ir needs a file path, not a folder: " + options.impulsePicture.getFullPathName()).toStdString());
+            throw UsageError (option + std::string (" renders until the response dies away; --tail does not apply"));
+        for (const auto& [name, file] :
+             { std::pair { "--ir", options.impulsePicture }, std::pair { "--ir-wav", options.impulseWav } })
+            if (file.isDirectory())
+                throw UsageError (
+                    (name + juce::String (" needs a file path, not a folder: ") + file.getFullPathName()).toStdString());
     }
     else if (positional.size() == 2)
     {

@@ -19,6 +19,7 @@ struct RenderOptions
     juce::String preset; // "BANK/PRESET"
     juce::File demoFolder;
     juce::File impulsePicture;                             // --ir: analyse the impulse response, draw it here
+    juce::File impulseWav;                                 // --ir-wav: write the impulse response here
     std::vector<std::pair<juce::String, double>> settings; // --set ID=VALUE, in order
     int blockSize = 512;
     double tailSeconds = 0.0;
@@ -27,6 +28,9 @@ struct RenderOptions
     // Throws UsageError for anything malformed.
     static RenderOptions parse (const juce::StringArray& args);
     static juce::String usage();
+
+    // --ir or --ir-wav: the impulse response is rendered instead of an input file.
+    bool rendersImpulse() const { return impulsePicture != juce::File() || impulseWav != juce::File(); }
 
     // Shared with the other tools, so every one reads numbers and --set alike. Both throw
     // UsageError; `what` names the number in the message.

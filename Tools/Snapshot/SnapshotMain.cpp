@@ -1,5 +1,6 @@
 // nimbara-snapshot: draws a part of the editor into a PNG with the software renderer, no display.
 #include "OfflineRenderer.h"
+#include "OutputFile.h"
 #include "PngFile.h"
 #include "RenderOptions.h"
 #include "SnapshotOptions.h"
@@ -98,7 +99,7 @@ int run (const juce::StringArray& args)
         return 0;
     }
 
-    PngFile::checkWritable (options.output);
+    OutputFile::checkWritable (options.output);
 
     const DefaultLookAndFeel lookAndFeel;
     std::optional<ThrowAwayFolder> banks;
