@@ -92,7 +92,7 @@ Figures measureVisualiser (const Settings& s, double scale, int frames, const ju
     processor.wetLevel.store (s.level);
 
     ReverbVisualizerComponent visualiser (processor);
-    visualiser.stopTimer(); // frames are driven here
+    // The tool runs no message loop, so the frame clock never ticks: frames are driven here.
     visualiser.setSize (width, height);
     auto image = canvas (scale);
     return time (
