@@ -132,30 +132,50 @@ if [ "$only" != windows ]; then
 
     opened=()
     while read -r soname; do
-        path=$(ldconfig -p | awk -v so="$soname" '$1 == so && /x86-64/ { print $NF; exit }')
+        path=$(ldconfig -p | awk -v so="$soname" '$1 == so && /x86-64/ && !found { print $NF; found = 1 }')
         [ -n "$path" ] || { echo "$soname, which the modules open at run time, is not installed here" >&2; exit 1; }
-        owner=$(dpkg -S "$(realpath "$path")" 2> /dev/null | head -n 1 | cut -d: -f1) || true
-        [ -n "$owner" ] || owner=$(dpkg -S "$path" | head -n 1 | cut -d: -f1)
+        owner=$(dpkg -S "$(realpath "$path")" 2> /dev/null | sed -n '1s/:.*//p') || true
+        [ -n "$owner" ] || owner=$(dpkg -S "$path" | sed -n '1s/:.*//p')
         opened+=("$owner")
     done < <(strings -a "${modules[@]}" | grep -E '^lib[A-Za-z0-9_+-]+\.so\.[0-9]+$' | sort -u)
 
+    # A package already named (with its minimum version) is not named again.
     depends=$linked
+    named=$(tr ',' '\n' <<< "$linked" | sed 's/^ *//; s/ .*//')
     for owner in $(printf '%s\n' "${opened[@]}" | sort -u); do
-        grep -qE "(^|, )$owner( |,|$)" <<< "$depends" || depends="$depends, $owner"
+        grep -qxF "$owner" <<< "$named" || depends="$depends, $owner"
     done
 
-    # The license as the package's copyright file, in Debian's machine-readable form.
-    {
-        echo "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"
-        echo "Upstream-Name: Nimbara"
-        echo "Upstream-Contact: Orlith <https://orlith.com>"
-        echo "Source: https://orlith.com"
-        echo
-        echo "Files: *"
-        echo "Copyright: Orlith"
-        echo "License: GPL-3"
-        sed -e 's/^[[:space:]]*$/./' -e 's/^/ /' LICENSE
-    } > "$doc/copyright"
+    # The license as the package's copyright file, in Debian's machine-readable form. Debian
+    # keeps the GPL's text in /usr/share/common-licenses, and policy (and lintian) want packages
+    # to point there instead of carrying another copy.
+    year=$(date -u -d "@$(git log -1 --format=%ct 2> /dev/null || date +%s)" +%Y)
+    cat > "$doc/copyright" << COPYRIGHT
+Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: Nimbara
+Upstream-Contact: Orlith <https://orlith.com>
+Source: https://orlith.com
+
+Files: *
+Copyright: ${year} Orlith
+License: GPL-3+
+
+License: GPL-3+
+ This program is free software: you can redistribute it and/or modify it
+ under the terms of the GNU General Public License as published by the Free
+ Software Foundation, either version 3 of the License, or (at your option)
+ any later version.
+ .
+ This program is distributed in the hope that it will be useful, but WITHOUT
+ ANY WARRANTY; without even the implied warranty of MERCHANTABILITY or
+ FITNESS FOR A PARTICULAR PURPOSE. See the GNU General Public License for
+ more details.
+ .
+ On Debian systems, the complete text of the GNU General Public License
+ version 3 can be found in "/usr/share/common-licenses/GPL-3".
+ .
+ Nimbara is built with JUCE, used under the same license.
+COPYRIGHT
     gzip -9nc CHANGELOG.md > "$doc/changelog.gz"
     {
         echo "$pkg ($version) unstable; urgency=medium"
@@ -194,7 +214,7 @@ EOF
     echo "Built $deb (Depends: $depends)"
 
     # Lintian's errors fail the build; its warnings are printed.
-    lintian --no-tag-display-limit "$deb" | tee "$work/lintian.log" || true
+    lintian --tag-display-limit 0 "$deb" | tee "$work/lintian.log" || true
     if grep -q '^E:' "$work/lintian.log"; then
         echo "lintian reports errors in $deb" >&2
         exit 1

@@ -44,7 +44,7 @@ check()
     fi
 }
 
-installed() { dpkg-query -W -f='${Status}' "$pkg" 2> /dev/null | grep -q 'install ok installed'; }
+installed() { [ "$(dpkg-query -W -f='${Status}' "$pkg" 2> /dev/null || true)" = "install ok installed" ]; }
 
 # A copy installed before would hide what this package does.
 if installed; then
@@ -63,7 +63,8 @@ $vst3_so
 /usr/share/doc/$pkg/copyright"
 listed_files() { [ "$(dpkg -L "$pkg" | while read -r f; do [ -f "$f" ] && echo "$f"; done | sort)" = "$expected_files" ]; }
 check "it installs the two modules and its documents, nothing else" listed_files
-check "the copyright file holds the license" grep -q 'GNU GENERAL PUBLIC LICENSE' "/usr/share/doc/$pkg/copyright"
+licensed() { grep -q '^License: GPL-3+$' "$1" && grep -q '/usr/share/common-licenses/GPL-3' "$1" && test -f /usr/share/common-licenses/GPL-3; }
+check "the copyright file gives the license, GPL-3 or later, and where its text is" licensed "/usr/share/doc/$pkg/copyright"
 
 echo "== dependencies"
 modules=("$vst3_so" "$clap")
@@ -76,10 +77,10 @@ opened=$(strings -a "${modules[@]}" | grep -E '^lib[A-Za-z0-9_+-]+\.so\.[0-9]+$'
 owner_of()
 {
     local path
-    path=$(ldconfig -p | awk -v so="$1" '$1 == so && /x86-64/ { print $NF; exit }')
-    [ -n "$path" ] && dpkg -S "$(realpath "$path")" 2> /dev/null | head -n 1 | cut -d: -f1
+    path=$(ldconfig -p | awk -v so="$1" '$1 == so && /x86-64/ && !found { print $NF; found = 1 }')
+    [ -n "$path" ] && dpkg -S "$(realpath "$path")" 2> /dev/null | sed -n '1s/:.*//p'
 }
-resolves() { ! ldd "$1" | grep -q 'not found'; }
+resolves() { ldd "$1" > /dev/null && [ -z "$(ldd "$1" | grep 'not found' || true)" ]; }
 for m in "${modules[@]}"; do
     check "every library $(basename "$m") is linked against resolves" resolves "$m"
 done
