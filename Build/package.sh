@@ -81,13 +81,12 @@ if [ "$only" != deb ]; then
     # upgrade code never changes: it is how Windows Installer finds an earlier Nimbara to replace.
     product_code=$(python3 -c 'import sys, uuid; print(str(uuid.uuid5(uuid.UUID("6f1c0b52-3f0e-4d55-9a56-2f3e4c1b7d10"), "Nimbara " + sys.argv[1])).upper())' "$version")
 
+    # wixl takes the files from beside the source.
     msi=$out/Nimbara-$version-windows-x64.msi
-    wixl --arch x64 \
-         -D Version="$version" \
-         -D ProductCode="$product_code" \
-         -D Vst3Module="$(realpath "$vst3_dll")" \
-         -D ClapModule="$(realpath "$clap_dll")" \
-         -o "$msi" Build/Installer/Nimbara.wxs
+    mkdir -p "$work/msi/win64"
+    cp Build/Installer/Nimbara.wxs "$work/msi/"
+    cp "$vst3_dll" "$clap_dll" "$work/msi/win64/"
+    (cd "$work/msi" && wixl --arch x64 -D Version="$version" -D ProductCode="$product_code" -o "$msi" Nimbara.wxs)
     echo "Built $msi"
 
     # The zip unpacks into one folder; Windows users read text files with CRLF line ends.
@@ -130,12 +129,23 @@ if [ "$only" != windows ]; then
     linked=$(cd "$work/shlibs" && dpkg-shlibdeps -O "${modules[@]/#/-e}" 2> "$work/shlibdeps.log" | sed -n 's/^shlibs:Depends=//p')
     [ -n "$linked" ] || { cat "$work/shlibdeps.log" >&2; echo "dpkg-shlibdeps found no dependencies" >&2; exit 1; }
 
+    # Debian 12 merges /lib into /usr/lib, and dpkg knows each file under the path its package
+    # gave, so both spellings are asked.
+    owner_of()
+    {
+        local path candidate
+        path=$(ldconfig -p | awk -v so="$1" '$1 == so && /x86-64/ && !found { print $NF; found = 1 }')
+        [ -n "$path" ] || return 1
+        for candidate in "$path" "$(realpath "$path")"; do
+            for candidate in "$candidate" "${candidate#/usr}" "/usr$candidate"; do
+                dpkg -S "$candidate" 2> /dev/null | sed -n '1s/:.*//p' | grep . && return 0
+            done
+        done
+        return 1
+    }
     opened=()
     while read -r soname; do
-        path=$(ldconfig -p | awk -v so="$soname" '$1 == so && /x86-64/ && !found { print $NF; found = 1 }')
-        [ -n "$path" ] || { echo "$soname, which the modules open at run time, is not installed here" >&2; exit 1; }
-        owner=$(dpkg -S "$(realpath "$path")" 2> /dev/null | sed -n '1s/:.*//p') || true
-        [ -n "$owner" ] || owner=$(dpkg -S "$path" | sed -n '1s/:.*//p')
+        owner=$(owner_of "$soname") || { echo "$soname, which the modules name, belongs to no installed package" >&2; exit 1; }
         opened+=("$owner")
     done < <(strings -a "${modules[@]}" | grep -E '^lib[A-Za-z0-9_+-]+\.so\.[0-9]+$' | sort -u)
 

@@ -68,5 +68,7 @@ held:close ()
 
 Session:goto_start (false)
 check (Session:save_state ("", false, false, false, false, false) == 0, "the session is saved")
-close_session ()
+-- Every check has run. Ardour 7.3's session teardown can crash in its own port cleanup (also
+-- with no plug-in in the session); the shell script notes that but does not count it.
 print ("done")
+close_session ()

@@ -26,8 +26,10 @@ local export = Session:simple_export ()
 export:set_name ("nimbara-tail")
 export:set_folder (session_dir .. "/export")
 export:set_range (0, 3 * rate)
-check (export:set_preset ("75969a1c-3133-4694-864b-a1fa50e43348"), "the WAV export preset is found")
+check (export:set_preset ("3bffefcf-6ed4-4bb6-b989-ff6175654d5b"), "the test's export preset (32-bit float WAV) is found")
 check (export:run_export (), "the session exports")
 
-close_session ()
+-- Every check has run. Ardour 7.3's session teardown can crash in its own port cleanup (also
+-- with no plug-in in the session); the shell script notes that but does not count it.
 print ("done")
+close_session ()

@@ -28,6 +28,10 @@ export NIMBARA_SESSION_DIR=$scratch/session NIMBARA_ARDOUR_COMMON=$here/ArdourCo
 scripts=$HOME/.config/ardour7/scripts
 mkdir -p "$scripts"
 cp "$here/ArdourTestBurst.lua" "$here/ArdourTailProbe.lua" "$scripts/"
+# The export: float WAV as played, without the loudness analysis of Ardour's own WAV presets.
+mkdir -p "$HOME/.config/ardour7/export"
+cp "$here/ArdourExport.format" "$HOME/.config/ardour7/export/Nimbara test WAV.format"
+cp "$here/ArdourExport.preset" "$HOME/.config/ardour7/export/Nimbara test WAV.preset"
 
 failures=0
 count()
@@ -41,7 +45,7 @@ count()
     fi
 }
 
-# The Lua session tool ends with the session's own teardown; what it checked is in its output.
+# Each script prints "done" once all its checks have run, before it closes the session.
 ardour()
 {
     local script=$1 log=$scratch/$(basename "$1" .lua).log
@@ -50,7 +54,12 @@ ardour()
 }
 
 echo "== Ardour finds Nimbara"
-echo 'print ("done")' > "$scratch/start.lua"
+# Ardour searches its plug-in folders when its engine starts for a session.
+cat > "$scratch/start.lua" << 'EOF'
+AudioEngine:set_backend ("None (Dummy)", "", "")
+create_session (os.getenv ("NIMBARA_SESSION_DIR") .. "-search", "search", 48000)
+print ("done")
+EOF
 timeout 300 ardour7-lua "$scratch/start.lua" > "$scratch/start.log" 2>&1 || true
 scan_log=$HOME/.config/ardour7/plugin_metadata/scan_log
 if grep -q "type=\"VST3\" path=\"$bundle\"" "$scan_log" 2> /dev/null; then

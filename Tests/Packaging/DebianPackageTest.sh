@@ -74,11 +74,19 @@ echo "   Depends: $(echo $depends)"
 # Every library a module names: linked (NEEDED) or opened by soname at run time.
 linked=$(for m in "${modules[@]}"; do objdump -p "$m" | awk '$1 == "NEEDED" { print $2 }'; done | sort -u)
 opened=$(strings -a "${modules[@]}" | grep -E '^lib[A-Za-z0-9_+-]+\.so\.[0-9]+$' | sort -u)
+# The package that owns a library, found by its soname. Debian 12 merges /lib into /usr/lib, and
+# dpkg knows each file under the path its package gave, so both spellings are asked.
 owner_of()
 {
-    local path
+    local path candidate
     path=$(ldconfig -p | awk -v so="$1" '$1 == so && /x86-64/ && !found { print $NF; found = 1 }')
-    [ -n "$path" ] && dpkg -S "$(realpath "$path")" 2> /dev/null | sed -n '1s/:.*//p'
+    [ -n "$path" ] || return 1
+    for candidate in "$path" "$(realpath "$path")"; do
+        for candidate in "$candidate" "${candidate#/usr}" "/usr$candidate"; do
+            dpkg -S "$candidate" 2> /dev/null | sed -n '1s/:.*//p' | grep . && return 0
+        done
+    done
+    return 1
 }
 resolves() { ldd "$1" > /dev/null && [ -z "$(ldd "$1" | grep 'not found' || true)" ]; }
 for m in "${modules[@]}"; do
