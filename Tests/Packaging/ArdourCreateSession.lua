@@ -68,7 +68,9 @@ held:close ()
 
 Session:goto_start (false)
 check (Session:save_state ("", false, false, false, false, false) == 0, "the session is saved")
--- Every check has run. Ardour 7.3's session teardown can crash in its own port cleanup (also
--- with no plug-in in the session); the shell script notes that but does not count it.
-print ("done")
+-- Lua's references to routes and processors must go before the session: collected after it,
+-- they would tear down ports of an engine that no longer exists.
+routes, bus, burst, nimbara, probe = nil, nil, nil, nil, nil
+collectgarbage ()
 close_session ()
+print ("done")

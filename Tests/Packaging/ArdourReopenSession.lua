@@ -29,7 +29,9 @@ export:set_range (0, 3 * rate)
 check (export:set_preset ("3bffefcf-6ed4-4bb6-b989-ff6175654d5b"), "the test's export preset (32-bit float WAV) is found")
 check (export:run_export (), "the session exports")
 
--- Every check has run. Ardour 7.3's session teardown can crash in its own port cleanup (also
--- with no plug-in in the session); the shell script notes that but does not count it.
-print ("done")
+-- Lua's references to routes and processors must go before the session: collected after it,
+-- they would tear down ports of an engine that no longer exists.
+bus, nimbara, export = nil, nil, nil
+collectgarbage ()
 close_session ()
+print ("done")

@@ -45,11 +45,11 @@ count()
     fi
 }
 
-# Each script prints "done" once all its checks have run, before it closes the session.
+# Each script prints "done" once it has run all its checks and closed the session.
 ardour()
 {
     local script=$1 log=$scratch/$(basename "$1" .lua).log
-    timeout 300 ardour7-lua "$script" > "$log" 2>&1 || echo "   (ardour7-lua exited with status $?)" >> "$log"
+    timeout 300 ardour7-lua "$script" > "$log" 2>&1 || echo "FAILED: ardour7-lua exited with status $?" >> "$log"
     count "$log" "$(basename "$script")"
 }
 

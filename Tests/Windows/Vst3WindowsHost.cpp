@@ -497,7 +497,8 @@ void checkVersionResource (host::Checks& checks, const std::filesystem::path& dl
         return;
 
     // The project's version, major.minor in the high word and patch.0 in the low one.
-    checks.expectEqual (resource.fixed.dwFileVersionMS, static_cast<DWORD> ((NIMBARA_VERSION_MAJOR << 16) | NIMBARA_VERSION_MINOR),
+    checks.expectEqual (resource.fixed.dwFileVersionMS,
+                        static_cast<DWORD> ((NIMBARA_VERSION_MAJOR << 16) | NIMBARA_VERSION_MINOR),
                         "fixed file version major.minor (high word)");
     checks.expectEqual (resource.fixed.dwFileVersionLS, static_cast<DWORD> (NIMBARA_VERSION_PATCH << 16),
                         "fixed file version patch.0 (low word)");
