@@ -30,10 +30,7 @@ while [ $# -gt 0 ]; do
 done
 case "$only" in all | deb | windows) ;; *) echo "--only takes deb or windows" >&2; exit 2 ;; esac
 
-packages=(dpkg-dev binutils file)
-[ "$only" != deb ] && packages+=(wixl zip python3)
-[ "$only" != windows ] && packages+=(lintian)
-bash Build/deps.sh "${packages[@]}"
+bash Build/deps-package.sh
 
 #-------------------------------------------------------------------------------------------------
 # The builds.

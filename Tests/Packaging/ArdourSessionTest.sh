@@ -19,7 +19,7 @@ here=$PWD/Tests/Packaging
 
 bundle=${1:-/usr/lib/vst3/Nimbara.vst3}
 
-bash Build/deps.sh ardour
+bash Build/deps-package.sh --with-ardour
 
 scratch=$(mktemp -d -t nimbara-ardour.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
