@@ -60,9 +60,12 @@ if ! [[ "$version" =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]]; then
 fi
 echo "Packaging Nimbara $version into $out"
 
-# A full run leaves nothing of an earlier one behind (the sums cover the whole folder).
-[ "$only" = all ] && rm -rf "$out"
+# A full run leaves no package of an earlier one behind (the sums cover the whole folder).
 mkdir -p "$out"
+out=$(cd "$out" && pwd)
+if [ "$only" = all ]; then
+    rm -f "$out"/Nimbara-*-windows-x64.msi "$out"/Nimbara-*-windows-x64.zip "$out"/nimbara_*_amd64.deb "$out"/SHA256SUMS
+fi
 work=$(mktemp -d -t nimbara-package.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
