@@ -30,7 +30,7 @@ juce_add_plugin(Nimbara
     COMPANY_NAME "Orlith"
     COMPANY_WEBSITE "https://orlith.com"
     DESCRIPTION "Kestrune series reverb and spatial effect"
-    VERSION 0.9.0
+    VERSION ${PROJECT_VERSION}
     PLUGIN_MANUFACTURER_CODE Orlh
     PLUGIN_CODE Nmbr
     FORMATS ${NIMBARA_FORMATS}

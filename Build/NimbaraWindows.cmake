@@ -26,7 +26,7 @@ target_link_libraries(Nimbara
 
 # JUCE's CMake gives plug-in modules no Windows version resource (only apps get one). The VST3
 # module gets the script juceaide writes for apps from the plug-in's company, name and version:
-# US English, code page 1252, fixed file version 0.9.0.0. The CLAP module stays without one.
+# US English, code page 1252, fixed file version major.minor.patch.0. The CLAP module stays without one.
 # JUCE writes its info file at configure time, so the script is made then too, and replaced only
 # when its text changes (a rebuild does not relink the module for nothing).
 get_target_property(NIMBARA_INFO_FILE Nimbara JUCE_INFO_FILE)

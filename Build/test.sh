@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the dependencies, checks the formatting of the C++ sources (Build/check-format.sh),
 # builds everything and runs every test through ctest, then cross-builds the Windows modules and
-# runs their tests under Wine (Build/test-windows.sh), then runs the suite again under AddressSanitizer + UndefinedBehaviorSanitizer and the concurrency
-# test under ThreadSanitizer (Build/test-sanitizers.sh).
+# runs their tests under Wine (Build/test-windows.sh), then builds the release packages and tests
+# them installed (Build/test-packages.sh), then runs the suite again under AddressSanitizer +
+# UndefinedBehaviorSanitizer and the concurrency test under ThreadSanitizer (Build/test-sanitizers.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,6 +20,13 @@ ctest --test-dir "$build" --output-on-failure -j2
 # The Windows modules, cross-built here and tested under Wine (NIMBARA_SKIP_WINDOWS=1 skips them).
 if [ "${NIMBARA_SKIP_WINDOWS:-0}" != 1 ]; then
     bash Build/test-windows.sh
+fi
+
+# The release packages, built into dist/ and installed as users install them (Build/test-packages.sh;
+# NIMBARA_SKIP_PACKAGES=1 skips them, NIMBARA_SKIP_ARDOUR=1 leaves out the DAW session, and the
+# Windows installer goes with NIMBARA_SKIP_WINDOWS).
+if [ "${NIMBARA_SKIP_PACKAGES:-0}" != 1 ]; then
+    bash Build/test-packages.sh
 fi
 
 # The sanitizer builds (NIMBARA_SKIP_SANITIZERS=1 skips them).

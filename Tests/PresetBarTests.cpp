@@ -559,8 +559,8 @@ TEST_F (PresetBarTest, MenuRunsItsEntryAndReadsMenuAgain)
     // The framework version this build really uses, and the notice JUCE's licence asks for.
     const auto juceVersion =
         juce::String (JUCE_MAJOR_VERSION) + "." + juce::String (JUCE_MINOR_VERSION) + "." + juce::String (JUCE_BUILDNUMBER);
-    EXPECT_TRUE (
-        about.message.startsWith ("Version 0.9.0\nNimbara\nDeveloped by Orlith\n\nBuilt with JUCE " + juceVersion + "\n"))
+    EXPECT_TRUE (about.message.startsWith (juce::String ("Version ") + NIMBARA_VERSION
+                                           + "\nNimbara\nDeveloped by Orlith\n\nBuilt with JUCE " + juceVersion + "\n"))
         << about.message;
     for (const auto* part : { "GNU General Public License, version 3", "Nimbara itself is distributed",
                               "JUCE is a trademark of", "https://www.gnu.org/licenses/gpl-3.0.html" })

@@ -203,7 +203,7 @@ TEST_F (ClapModuleTest, DescriptorCarriesThePluginIdentity)
     ASSERT_NE (d->support_url, nullptr);
     EXPECT_STREQ (d->manual_url, "");
     EXPECT_STREQ (d->support_url, "");
-    EXPECT_STREQ (d->version, "0.9.0");
+    EXPECT_STREQ (d->version, NIMBARA_VERSION);
     EXPECT_STREQ (d->description, "Kestrune series reverb and spatial effect");
 
     ASSERT_NE (d->features, nullptr);

@@ -109,7 +109,7 @@ TEST_F (Vst3HostTest, ModuleDescribesOneStereoReverbEffect)
     const auto& d = *types[0];
     EXPECT_EQ (d.name, "Nimbara");
     EXPECT_EQ (d.manufacturerName, "Orlith");
-    EXPECT_EQ (d.version, "0.9.0");
+    EXPECT_EQ (d.version, NIMBARA_VERSION);
     EXPECT_EQ (d.category, "Fx|Reverb");
     EXPECT_EQ (d.pluginFormatName, "VST3");
     EXPECT_FALSE (d.isInstrument);
@@ -182,7 +182,7 @@ TEST (Vst3Module, FactoryOffersTheAudioModuleAndItsController)
             EXPECT_STREQ (c.name, "Nimbara");
             EXPECT_STREQ (c.subCategories, "Fx|Reverb");
             EXPECT_STREQ (c.vendor, "Orlith");
-            EXPECT_STREQ (c.version, "0.9.0");
+            EXPECT_STREQ (c.version, NIMBARA_VERSION);
             EXPECT_STREQ (c.sdkVersion, "VST 3.7.2");
             EXPECT_EQ (c.classFlags, 0u);
             EXPECT_EQ (c.cardinality, (int32)PClassInfo::kManyInstances);

@@ -465,7 +465,7 @@ void checkFactory (host::Checks& checks, IPluginFactory& factory, TUID component
             checks.expect (factory2->getClassInfo2 (i, &info) == kResultOk, label + "getClassInfo2");
             checks.expectEqual (fixedString (info.subCategories), std::string ("Fx|Reverb"), label + "sub-categories");
             checks.expectEqual (fixedString (info.vendor), std::string ("Orlith"), label + "vendor");
-            checks.expectEqual (fixedString (info.version), std::string ("0.9.0"), label + "version");
+            checks.expectEqual (fixedString (info.version), std::string (NIMBARA_VERSION), label + "version");
             checks.expectEqual (fixedString (info.sdkVersion), std::string (kVstVersionString), label + "SDK version");
             checks.expectEqual (info.classFlags, 0u, label + "class flags");
         }
@@ -477,7 +477,7 @@ void checkFactory (host::Checks& checks, IPluginFactory& factory, TUID component
             checks.expect (sameUid (wide.cid, expectedCid), label + "Unicode identifier");
             checks.expectEqual (toUtf8 (wide.name), std::string ("Nimbara"), label + "Unicode name");
             checks.expectEqual (toUtf8 (wide.vendor), std::string ("Orlith"), label + "Unicode vendor");
-            checks.expectEqual (toUtf8 (wide.version), std::string ("0.9.0"), label + "Unicode version");
+            checks.expectEqual (toUtf8 (wide.version), std::string (NIMBARA_VERSION), label + "Unicode version");
             checks.expectEqual (fixedString (wide.subCategories), std::string ("Fx|Reverb"),
                                 label + "Unicode sub-categories");
         }
@@ -496,17 +496,21 @@ void checkVersionResource (host::Checks& checks, const std::filesystem::path& dl
     if (! checks.expect (resource.present, "the module carries a version resource"))
         return;
 
-    checks.expectEqual (resource.fixed.dwFileVersionMS, 0x00000009ul, "fixed file version 0.9 (high word)");
-    checks.expectEqual (resource.fixed.dwFileVersionLS, 0x00000000ul, "fixed file version .0.0 (low word)");
+    // The project's version, major.minor in the high word and patch.0 in the low one.
+    checks.expectEqual (resource.fixed.dwFileVersionMS,
+                        static_cast<DWORD> ((NIMBARA_VERSION_MAJOR << 16) | NIMBARA_VERSION_MINOR),
+                        "fixed file version major.minor (high word)");
+    checks.expectEqual (resource.fixed.dwFileVersionLS, static_cast<DWORD> (NIMBARA_VERSION_PATCH << 16),
+                        "fixed file version patch.0 (low word)");
     checks.expectEqual (resource.fixed.dwProductVersionMS, 0ul, "fixed product version 0.0 (high word)");
     checks.expectEqual (resource.fixed.dwProductVersionLS, 0ul, "fixed product version .0.0 (low word)");
     checks.expectEqual (resource.language, static_cast<WORD> (0x0409), "language US English");
     checks.expectEqual (resource.codePage, static_cast<WORD> (1252), "code page 1252");
     checks.expectEqual (resource.string (L"CompanyName"), std::string ("Orlith"), "CompanyName");
     checks.expectEqual (resource.string (L"FileDescription"), std::string ("Nimbara"), "FileDescription");
-    checks.expectEqual (resource.string (L"FileVersion"), std::string ("0.9.0"), "FileVersion");
+    checks.expectEqual (resource.string (L"FileVersion"), std::string (NIMBARA_VERSION), "FileVersion");
     checks.expectEqual (resource.string (L"ProductName"), std::string ("Nimbara"), "ProductName");
-    checks.expectEqual (resource.string (L"ProductVersion"), std::string ("0.9.0"), "ProductVersion");
+    checks.expectEqual (resource.string (L"ProductVersion"), std::string (NIMBARA_VERSION), "ProductVersion");
 }
 
 void checkBuses (host::Checks& checks, Vst::IComponent& component)
