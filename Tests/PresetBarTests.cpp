@@ -38,6 +38,7 @@ struct PresetBarTestAccess
     juce::TextButton& bypass() { return bar.bypassButton; }
     juce::TextButton& kill() { return bar.killButton; }
     bool bypassShown() const { return bar.bypassed; }
+    juce::Timer& timer() { return bar; }
 
     PresetBarComponent& bar;
 };
@@ -61,7 +62,7 @@ void click (juce::Button& button)
 
 //==============================================================================
 // Records every window and chooser the bar opens; the test answers the latest one still open.
-class ScriptedDialogs final : public PresetDialogs
+class ScriptedDialogs : public PresetDialogs
 {
 public:
     enum class Kind
@@ -191,6 +192,41 @@ private:
 };
 
 using Kind = ScriptedDialogs::Kind;
+
+// Releasing an open file chooser on Windows dispatches messages until the chooser's thread ends.
+// These dialogs do that when the bar releases them, after running the bar's timer if it still
+// runs (a tick falling due just then), and note what of the bar was left at that moment.
+class DispatchingOnReleaseDialogs final : public ScriptedDialogs
+{
+public:
+    struct Release
+    {
+        bool timerRunning = false;
+        int childrenLeft = -1;
+    };
+
+    explicit DispatchingOnReleaseDialogs (Release& r) : release (r) {}
+
+    ~DispatchingOnReleaseDialogs() override
+    {
+        if (bar == nullptr)
+            return;
+
+        PresetBarTestAccess access (*bar);
+        release.childrenLeft = bar->getNumChildComponents();
+        release.timerRunning = access.timer().isTimerRunning();
+
+        if (release.timerRunning)
+            access.timer().timerCallback();
+
+        pumpMessages();
+    }
+
+    PresetBarComponent* bar = nullptr;
+
+private:
+    Release& release;
+};
 
 //==============================================================================
 struct TemporaryFolder
@@ -993,6 +1029,50 @@ TEST_F (PresetBarTest, AnswersArrivingAfterTheBarClosedActOnNothing)
         EXPECT_FALSE (folder.outside.getChildFile ("Late.nmbk").exists());
         EXPECT_EQ (dialogs->requests.size(), opened); // and nothing new was shown
         EXPECT_GT (makeTail(), 0.0f);                 // INIT's reset was not requested either
+    }
+}
+
+// The editor closes while a dialog or chooser is open, a tick is due and a list pick is still
+// queued: releasing the dialogs must find the bar whole, run no tick and act on nothing.
+TEST_F (PresetBarTest, ClosingWithADialogOpenRunsNoTickAndFindsTheBarWhole)
+{
+    const struct
+    {
+        const char* what;
+        void (PresetBarController::*open)();
+    } rows[] = {
+        { "save form", &PresetBarController::save },
+        { "about message", &PresetBarController::showAbout },
+        { "init confirmation", &PresetBarController::initialise },
+        { "import chooser", &PresetBarController::importBank },
+        { "export chooser", &PresetBarController::exportBank },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        DispatchingOnReleaseDialogs::Release release;
+        auto owned = std::make_shared<DispatchingOnReleaseDialogs> (release);
+        auto& closingDialogs = *owned;
+        auto closing = std::make_unique<PresetBarComponent> (std::move (owned));
+        closingDialogs.bar = closing.get();
+        closing->attachBypass (processor.parameters, ParameterIds::bypass);
+        closing->setProcessor (processor);
+        const auto children = closing->getNumChildComponents();
+
+        PresetBarTestAccess access (*closing);
+        (access.controller().*row.open)();
+        ASSERT_EQ (closingDialogs.requests.size(), 1u);
+
+        set (ParameterIds::decaySec, 12.3f);
+        const auto before = values();
+        access.presetBox().setSelectedId (2, juce::sendNotificationAsync);
+
+        closing.reset();
+
+        EXPECT_FALSE (release.timerRunning);
+        EXPECT_EQ (release.childrenLeft, children);
+        EXPECT_EQ (values(), before); // the queued pick loaded nothing
     }
 }
 

@@ -22,7 +22,7 @@ ShareState& state()
 
 void CaptionTypefaceShare::retain()
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     auto& s = state();
 
     if (s.holders++ > 0)
@@ -41,7 +41,7 @@ void CaptionTypefaceShare::retain()
 
 void CaptionTypefaceShare::release()
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     auto& s = state();
     jassert (s.holders > 0);
 

@@ -5,7 +5,11 @@
 // CustomLookAndFeel is the default. Each open editor takes a share: the first one installs a
 // CustomLookAndFeel as the default unless one already is, and the last one puts the earlier
 // default back, so no editor leaves a dangling default behind for other instances in the same
-// host. Message thread only.
+// host.
+//
+// On the message thread, or on a thread that holds the message manager's lock: the framework's
+// VST3 client on Linux makes and deletes editors on the host's thread under that lock, while the
+// plug-in's own message thread is another.
 class CaptionTypefaceShare
 {
 public:

@@ -98,6 +98,17 @@ PresetBarComponent::PresetBarComponent (std::shared_ptr<PresetDialogs> dialogsTo
 
 PresetBarComponent::~PresetBarComponent()
 {
+    // Messages dispatched while the dialogs are released (see the members) must start nothing:
+    // no tick, and no click or list pick still queued, as the controller is gone by then.
+    stopTimer();
+
+    for (auto* button :
+         { &previousButton, &nextButton, &saveButton, &initButton, &undoButton, &redoButton, &bypassButton, &killButton })
+        button->onClick = nullptr;
+
+    for (auto* box : { &bankBox, &presetBox, &menuBox })
+        box->onChange = nullptr;
+
     // The attachment listens to the button: it goes first.
     bypassAttachment.reset();
 }

@@ -54,10 +54,6 @@ private:
     void menuItemChosen();
 
     NimbaraAudioProcessor* processor = nullptr;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> bypassAttachment;
-
-    const std::shared_ptr<PresetDialogs> dialogs; // before the controller, which uses it
-    PresetBarController controller;
 
     juce::ComboBox bankBox, presetBox;
     juce::TextButton previousButton { "<" }, nextButton { ">" }, saveButton { "SAVE" }, initButton { "INIT" },
@@ -65,6 +61,14 @@ private:
     juce::ComboBox menuBox;
     juce::TextButton bypassButton { "BYPASS" }, killButton { "KILL" };
     bool bypassed = false;
+
+    // Destroyed in reverse order: the controller first, so an answer arriving later is dropped,
+    // then the dialogs, while the children above still exist. Releasing an open file chooser can
+    // dispatch messages (on Windows until the chooser's thread ends), and whatever runs then finds
+    // the bar whole.
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> bypassAttachment;
+    const std::shared_ptr<PresetDialogs> dialogs;
+    PresetBarController controller; // uses the dialogs
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBarComponent)
 };

@@ -11,9 +11,14 @@
 #include <pluginterfaces/vst/ivstmessage.h>
 #include <pluginterfaces/vst/ivstunits.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+
+#if JUCE_DEBUG && (JUCE_LINUX || JUCE_BSD)
+    #include <unistd.h>
+#endif
 
 namespace
 {
@@ -48,6 +53,67 @@ const char* const names[] = { "Reverb Mode", "Predelay",   "Decay Time",  "Space
                               "High Cut",    "Damping",    "Epic Engine", "Mod Rate",   "Mod Depth", "Stereo Width",
                               "Mix",         "Input Gain", "Output Gain", "Bypass" };
 
+// A Debug build of the framework reports a failed jassert as a line "JUCE Assertion failure in
+// FILE:LINE" on stderr and carries on when no debugger is attached; the plug-in's own copy of the
+// framework does the same. While it exists, this sends stderr to a file of its own and then
+// passes it on, and lists the assertion lines. Elsewhere assertions are compiled out or reported
+// another way, and it lists none.
+class AssertionWatch
+{
+public:
+    AssertionWatch()
+    {
+#if JUCE_DEBUG && (JUCE_LINUX || JUCE_BSD)
+        std::fflush (stderr);
+        if (log != nullptr)
+        {
+            saved = ::dup (STDERR_FILENO);
+            ::dup2 (::fileno (log), STDERR_FILENO);
+        }
+#endif
+    }
+
+    ~AssertionWatch()
+    {
+        stop();
+        if (log != nullptr)
+            std::fclose (log);
+    }
+
+    // Stops watching and returns the assertion lines written meanwhile.
+    juce::StringArray stop()
+    {
+        juce::StringArray failures;
+#if JUCE_DEBUG && (JUCE_LINUX || JUCE_BSD)
+        if (saved < 0)
+            return failures;
+
+        std::cerr.flush();
+        std::fflush (stderr);
+        ::dup2 (saved, STDERR_FILENO);
+        ::close (saved);
+        saved = -1;
+
+        std::string text;
+        std::rewind (log);
+        for (int c; (c = std::fgetc (log)) != EOF;)
+            text += static_cast<char> (c);
+        std::cerr << text;
+
+        for (const auto& line : juce::StringArray::fromLines (juce::String (text)))
+            if (line.contains ("JUCE Assertion failure"))
+                failures.add (line.trim());
+#endif
+        return failures;
+    }
+
+private:
+    std::FILE* log = std::tmpfile();
+    int saved = -1;
+
+    JUCE_DECLARE_NON_COPYABLE (AssertionWatch)
+};
+
 class Vst3HostTest : public testing::Test
 {
 public:
@@ -74,6 +140,14 @@ protected:
         ASSERT_NE (instance, nullptr) << error;
     }
 
+    // Nothing a host does here may trip an assertion of the plug-in or of the hosting (Debug builds).
+    void TearDown() override
+    {
+        instance.reset();
+        const auto failures = assertions.stop();
+        EXPECT_TRUE (failures.isEmpty()) << failures.joinIntoString ("\n");
+    }
+
     juce::AudioProcessorParameter* parameter (const char* identifier) const
     {
         for (auto* p : instance->getParameters())
@@ -98,6 +172,7 @@ protected:
 
     static std::unique_ptr<juce::VST3PluginFormat> format;
     static juce::OwnedArray<juce::PluginDescription> types;
+    AssertionWatch assertions; // before the instance, so it watches it from start to end
     std::unique_ptr<juce::AudioPluginInstance> instance;
 };
 
@@ -121,6 +196,7 @@ TEST_F (Vst3HostTest, ModuleDescribesOneStereoReverbEffect)
 TEST (Vst3Module, FactoryOffersTheAudioModuleAndItsController)
 {
     using namespace Steinberg;
+    AssertionWatch assertions;
 
     // The module binary inside the bundle (Contents/<architecture>/Nimbara.so or .vst3).
     const auto binaries =
@@ -237,6 +313,8 @@ TEST (Vst3Module, FactoryOffersTheAudioModuleAndItsController)
     }
 
     EXPECT_TRUE (exit());
+    const auto failures = assertions.stop();
+    EXPECT_TRUE (failures.isEmpty()) << failures.joinIntoString ("\n");
 }
 
 TEST_F (Vst3HostTest, InstanceHasStereoBusesAndNoMidi)
@@ -451,6 +529,35 @@ TEST_F (Vst3HostTest, EditorOpensResizesAtItsRatioAndScalesOnce)
 
     editor.reset();
     EXPECT_EQ (instance->getActiveEditor(), nullptr);
+}
+
+// The framework's VST3 client on Linux makes and deletes the editor on the host's thread while it
+// holds the message manager's lock: the plug-in's message thread stays a thread of its own until a
+// window attaches the view to the host's run loop, and a validator never attaches one. Opening and
+// closing the editor either way trips no assertion (the fixture checks that in a Debug build).
+TEST_F (Vst3HostTest, EditorOpensAndClosesShownOrNeverAttached)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no X display";
+
+    // Shown last: the framework's X11 embedding may leave a message behind for the window it
+    // deleted, and nothing here dispatches messages after that.
+    for (const auto shown : { false, true })
+    {
+        SCOPED_TRACE (shown ? "shown" : "never attached");
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+
+        if (shown)
+        {
+            editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+            editor->setVisible (true);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
+        }
+
+        editor.reset();
+        EXPECT_EQ (instance->getActiveEditor(), nullptr);
+    }
 }
 } // namespace
 
