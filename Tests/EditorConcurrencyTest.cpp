@@ -1,8 +1,8 @@
 // Editors come and go on the message thread while the audio thread keeps processing: every read
 // of the processor from the editor must go through its atomics (ThreadSanitizer runs this), and
 // nothing of an editor may outlive it (AddressSanitizer and its leak check run the whole suite).
-#include "Editor/CaptionTypefaceShare.h"
-#include "Editor/EpicPanelComponent.h"
+#include "Editor/LookAndFeel/CaptionTypefaceShare.h"
+#include "Editor/Panels/EpicPanelComponent.h"
 #include "EditorTestSupport.h"
 #include "ProcessorHarness.h"
 

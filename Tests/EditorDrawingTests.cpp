@@ -3,14 +3,14 @@
 #include "EditorTestSupport.h"
 #include "ProcessorHarness.h"
 
-#include "Editor/EpicPanelComponent.h"
-#include "Editor/FrameClock.h"
-#include "Editor/FrameDifference.h"
-#include "Editor/LayerCache.h"
-#include "Editor/LevelMeterComponent.h"
-#include "Editor/ReverbVisualizerComponent.h"
-#include "Editor/SectionPanelComponent.h"
-#include "Editor/VisualizerCanvas.h"
+#include "Editor/Controls/LevelMeterComponent.h"
+#include "Editor/Drawing/FrameClock.h"
+#include "Editor/Drawing/LayerCache.h"
+#include "Editor/Panels/EpicPanelComponent.h"
+#include "Editor/Panels/SectionPanelComponent.h"
+#include "Editor/Visualizer/FrameDifference.h"
+#include "Editor/Visualizer/ReverbVisualizerComponent.h"
+#include "Editor/Visualizer/VisualizerCanvas.h"
 
 #include <gtest/gtest.h>
 

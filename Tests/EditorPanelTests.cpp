@@ -1,8 +1,8 @@
-#include "Editor/AccessibleComboBox.h"
-#include "Editor/EpicPanelComponent.h"
-#include "Editor/LevelMeterComponent.h"
-#include "Editor/SectionPanelComponent.h"
-#include "Editor/SpacePanelComponent.h"
+#include "Editor/Controls/AccessibleComboBox.h"
+#include "Editor/Controls/LevelMeterComponent.h"
+#include "Editor/Panels/EpicPanelComponent.h"
+#include "Editor/Panels/SectionPanelComponent.h"
+#include "Editor/Panels/SpacePanelComponent.h"
 #include "EditorTestSupport.h"
 
 #include <gtest/gtest.h>

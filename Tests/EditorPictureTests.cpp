@@ -8,7 +8,7 @@
 #include "PngFile.h"
 #include "ProcessorHarness.h"
 
-#include "Editor/ReverbVisualizerComponent.h"
+#include "Editor/Visualizer/ReverbVisualizerComponent.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // Small helpers for tests of editor components: finding children, setting parameters in real
 // units and drawing a component headless over an opaque background.
 #include "Core/NimbaraAudioProcessor.h"
-#include "Editor/CustomLookAndFeel.h"
-#include "Editor/ParameterKnob.h"
+#include "Editor/Controls/ParameterKnob.h"
+#include "Editor/LookAndFeel/CustomLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

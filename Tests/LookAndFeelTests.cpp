@@ -1,5 +1,5 @@
-#include "Editor/CustomLookAndFeel.h"
-#include "Editor/KnobGeometry.h"
+#include "Editor/LookAndFeel/CustomLookAndFeel.h"
+#include "Editor/LookAndFeel/KnobGeometry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "Editor/DampFilterPanelComponent.h"
-#include "Editor/EpicPanelComponent.h"
-#include "Editor/KnobGeometry.h"
-#include "Editor/ParameterKnob.h"
-#include "Editor/SpacePanelComponent.h"
+#include "Editor/Controls/ParameterKnob.h"
+#include "Editor/LookAndFeel/KnobGeometry.h"
+#include "Editor/Panels/DampFilterPanelComponent.h"
+#include "Editor/Panels/EpicPanelComponent.h"
+#include "Editor/Panels/SpacePanelComponent.h"
 #include "EditorTestSupport.h"
 
 #include <gtest/gtest.h>

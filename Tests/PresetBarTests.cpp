@@ -2,8 +2,8 @@
 // behind SAVE, INIT and the menu, with the dialogs answered by a script.
 #include "Core/NimbaraAudioProcessor.h"
 #include "Core/ParameterIds.h"
-#include "Editor/PresetBarComponent.h"
-#include "Editor/PresetBarLayout.h"
+#include "Editor/PresetBar/PresetBarComponent.h"
+#include "Editor/PresetBar/PresetBarLayout.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

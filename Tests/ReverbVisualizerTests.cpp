@@ -1,13 +1,13 @@
 #include "ProcessorHarness.h"
 
 #include "Core/ParameterIds.h"
-#include "Editor/CustomLookAndFeel.h"
-#include "Editor/ReverbVisualizerComponent.h"
-#include "Editor/VisualizerColours.h"
-#include "Editor/VisualizerFigures.h"
-#include "Editor/VisualizerLayout.h"
-#include "Editor/VisualizerProjection.h"
-#include "Editor/VisualizerState.h"
+#include "Editor/LookAndFeel/CustomLookAndFeel.h"
+#include "Editor/Visualizer/ReverbVisualizerComponent.h"
+#include "Editor/Visualizer/VisualizerColours.h"
+#include "Editor/Visualizer/VisualizerFigures.h"
+#include "Editor/Visualizer/VisualizerLayout.h"
+#include "Editor/Visualizer/VisualizerProjection.h"
+#include "Editor/Visualizer/VisualizerState.h"
 
 #include <gtest/gtest.h>
 

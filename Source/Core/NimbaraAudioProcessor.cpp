@@ -3,7 +3,7 @@
 #include "Core/ParameterState.h"
 #include "Core/ParameterTable.h"
 #include "Core/SafeXml.h"
-#include "Editor/NimbaraAudioProcessorEditor.h"
+#include "Editor/Window/NimbaraAudioProcessorEditor.h"
 #include "Engine/Float4.h"
 
 #include <cmath>

@@ -12,9 +12,9 @@
 // case at 100 % and 200 %: six runs; CASE 0, 1 or 2 and SCALE 100 or 200 pick one, for profiling)
 #include "OfflineRenderer.h"
 
-#include "Editor/EpicPanelComponent.h"
-#include "Editor/LevelMeterComponent.h"
-#include "Editor/ReverbVisualizerComponent.h"
+#include "Editor/Controls/LevelMeterComponent.h"
+#include "Editor/Panels/EpicPanelComponent.h"
+#include "Editor/Visualizer/ReverbVisualizerComponent.h"
 
 #include <algorithm>
 #include <atomic>

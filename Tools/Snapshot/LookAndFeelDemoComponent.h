@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Core/NimbaraAudioProcessor.h"
-#include "Editor/CustomLookAndFeel.h"
+#include "Editor/LookAndFeel/CustomLookAndFeel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

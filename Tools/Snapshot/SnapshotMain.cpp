@@ -7,8 +7,8 @@
 #include "SnapshotRegistry.h"
 #include "ToolMain.h"
 
-#include "Editor/CustomLookAndFeel.h"
-#include "Editor/ReverbVisualizerComponent.h"
+#include "Editor/LookAndFeel/CustomLookAndFeel.h"
+#include "Editor/Visualizer/ReverbVisualizerComponent.h"
 
 #include <cmath>
 #include <iostream>

@@ -3,14 +3,14 @@
 #include "LookAndFeelDemoComponent.h"
 
 #include "Core/ParameterIds.h"
-#include "Editor/DampFilterPanelComponent.h"
-#include "Editor/EpicPanelComponent.h"
-#include "Editor/LevelMeterComponent.h"
-#include "Editor/ParameterKnob.h"
-#include "Editor/PresetBarComponent.h"
-#include "Editor/ReverbVisualizerComponent.h"
-#include "Editor/SectionPanelComponent.h"
-#include "Editor/SpacePanelComponent.h"
+#include "Editor/Controls/LevelMeterComponent.h"
+#include "Editor/Controls/ParameterKnob.h"
+#include "Editor/Panels/DampFilterPanelComponent.h"
+#include "Editor/Panels/EpicPanelComponent.h"
+#include "Editor/Panels/SectionPanelComponent.h"
+#include "Editor/Panels/SpacePanelComponent.h"
+#include "Editor/PresetBar/PresetBarComponent.h"
+#include "Editor/Visualizer/ReverbVisualizerComponent.h"
 
 namespace
 {

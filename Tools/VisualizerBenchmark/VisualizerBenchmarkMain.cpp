@@ -7,8 +7,8 @@
 // for a profiler).
 #include "OfflineRenderer.h"
 
-#include "Editor/CustomLookAndFeel.h"
-#include "Editor/ReverbVisualizerComponent.h"
+#include "Editor/LookAndFeel/CustomLookAndFeel.h"
+#include "Editor/Visualizer/ReverbVisualizerComponent.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,0 +1,52 @@
+#include "Editor/Drawing/LayerCache.h"
+
+#include <cmath>
+
+juce::AffineTransform LayerCache::DeviceMapping::toDevice() const noexcept
+{
+    return juce::AffineTransform::scale (scale).translated (offset.x, offset.y);
+}
+
+juce::Point<int> LayerCache::DeviceMapping::deviceSize (int width, int height) const noexcept
+{
+    return { juce::jmax (1, (int)std::ceil ((float)width * scale + offset.x)),
+             juce::jmax (1, (int)std::ceil ((float)height * scale + offset.y)) };
+}
+
+LayerCache::DeviceMapping LayerCache::deviceMappingFor (const juce::Component& component, juce::Graphics& g)
+{
+    DeviceMapping mapping;
+    mapping.scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto& top = *component.getTopLevelComponent();
+    const auto origin = top.getLocalPoint (&component, juce::Point<float>());
+    const auto unit = top.getLocalPoint (&component, juce::Point<float> (1.0f, 0.0f)).getDistanceFrom (origin);
+    const auto device = origin * (unit > 0.0f ? mapping.scale / unit : mapping.scale);
+    mapping.offset = { device.x - std::floor (device.x), device.y - std::floor (device.y) };
+    // Within a hundredth of a pixel of a whole one counts as whole.
+    for (auto* c : { &mapping.offset.x, &mapping.offset.y })
+        if (*c < 0.01f || *c > 0.99f)
+            *c = 0.0f;
+    return mapping;
+}
+
+juce::Image& LayerCache::pixelsFor (juce::Point<int> deviceSize)
+{
+    const auto w = juce::jmax (1, deviceSize.x), h = juce::jmax (1, deviceSize.y);
+    const auto format = kind == Kind::opaque ? juce::Image::RGB : juce::Image::ARGB;
+
+    // Grows to the largest size asked for; after a shrink to under a quarter of it, lets the
+    // memory go.
+    const auto fits = buffer.isValid() && buffer.getWidth() >= w && buffer.getHeight() >= h;
+    const auto wasteful = fits && (juce::int64)w * h * 4 < (juce::int64)buffer.getWidth() * buffer.getHeight();
+    if (! fits || wasteful)
+    {
+        buffer = juce::Image (format, w, h, false, juce::SoftwareImageType());
+        pixels = {};
+    }
+    if (pixels.getWidth() != w || pixels.getHeight() != h)
+        pixels = buffer.getClippedImage ({ w, h });
+    // Whatever a transparent layer leaves uncovered must be transparent, not last time's pixels.
+    if (kind == Kind::transparent)
+        pixels.clear (pixels.getBounds());
+    return pixels;
+}

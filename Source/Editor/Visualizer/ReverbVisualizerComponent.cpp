@@ -1,0 +1,495 @@
+#include "Editor/Visualizer/ReverbVisualizerComponent.h"
+
+#include "Core/ParameterIds.h"
+#include "Editor/LookAndFeel/CustomLookAndFeel.h"
+#include "Editor/Visualizer/FrameDifference.h"
+#include "Editor/Visualizer/VisualizerColours.h"
+#include "Editor/Visualizer/VisualizerFigures.h"
+#include "Editor/Visualizer/VisualizerProjection.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+constexpr auto relaxed = std::memory_order_relaxed;
+using Colours = VisualizerColours;
+namespace Figures = VisualizerFigures;
+
+float read (const std::atomic<float>* value, float fallback) noexcept
+{
+    return value != nullptr ? value->load (relaxed) : fallback;
+}
+
+const std::atomic<float>* rawValue (juce::AudioProcessorValueTreeState& parameters, const char* id)
+{
+    const auto* value = parameters.getRawParameterValue (id);
+    jassert (value != nullptr);
+    return value;
+}
+
+void addDot (juce::Path& dots, juce::Point<float> centre, float size)
+{
+    dots.addEllipse (centre.x - size * 0.5f, centre.y - size * 0.5f, size, size);
+}
+
+// Lines one by one, as separate strokes blend where they cross.
+template <std::size_t count, typename Edges>
+void drawEdges (VisualizerCanvas& canvas, const std::array<juce::Point<float>, count>& points, const Edges& edges,
+                float thickness)
+{
+    for (const auto& edge : edges)
+        canvas.drawLine ({ points[edge.a], points[edge.b] }, thickness);
+}
+
+// Dots of one colour and size in one path, filled once: where two overlap they are covered once
+// instead of blended twice, which the eye cannot tell at this size.
+template <std::size_t count>
+void drawDots (VisualizerCanvas& canvas, const std::array<juce::Point<float>, count>& centres, float size)
+{
+    auto& dots = canvas.scratch();
+    dots.clear();
+    for (const auto& centre : centres)
+        addDot (dots, centre, size);
+    canvas.fillPath (dots);
+}
+
+template <std::size_t count>
+std::array<juce::Point<float>, count> projected (const VisualizerProjection& projection,
+                                                 const std::array<VisualizerProjection::Point3, count>& points)
+{
+    std::array<juce::Point<float>, count> result;
+    for (size_t i = 0; i < count; ++i)
+        result[i] = projection.project (points[i]);
+    return result;
+}
+
+void strokeRing (VisualizerCanvas& canvas, const VisualizerProjection& projection, int plane, float scale, float thickness)
+{
+    auto& ring = canvas.scratch();
+    ring.clear();
+    ring.startNewSubPath (projection.project (Figures::ringPoint (plane, scale, 0)));
+    for (int m = 1; m < Figures::ringPointCount; ++m)
+        ring.lineTo (projection.project (Figures::ringPoint (plane, scale, m)));
+    canvas.strokePath (ring, juce::PathStrokeType (thickness));
+}
+
+} // namespace
+
+ReverbVisualizerComponent::RawValues::RawValues (juce::AudioProcessorValueTreeState& parameters)
+    : diffusion (rawValue (parameters, ParameterIds::diffusion))
+    , stereoWidth (rawValue (parameters, ParameterIds::stereoWidth))
+    , modRateHz (rawValue (parameters, ParameterIds::modRateHz))
+    , lowCutHz (rawValue (parameters, ParameterIds::lowCutHz))
+    , highCutHz (rawValue (parameters, ParameterIds::highCutHz))
+{
+}
+
+ReverbVisualizerComponent::ReverbVisualizerComponent (NimbaraAudioProcessor& p) : processor (p), raw (p.parameters)
+{
+    statusTitleLabel.setFont (juce::Font (10.0f, juce::Font::bold));
+    statusTitleLabel.setColour (juce::Label::textColourId, Colours::captionGrey);
+    statusTitleLabel.setJustificationType (juce::Justification::centred);
+    addAndMakeVisible (statusTitleLabel);
+
+    statusLabel.setFont (juce::Font (13.0f, juce::Font::bold));
+    statusLabel.setColour (juce::Label::textColourId, Colours::statusGrey);
+    statusLabel.setJustificationType (juce::Justification::centred);
+    addAndMakeVisible (statusLabel);
+}
+
+ReverbVisualizerComponent::~ReverbVisualizerComponent() = default;
+
+void ReverbVisualizerComponent::setBackdrop (Backdrop newBackdrop)
+{
+    backdrop = std::move (newBackdrop);
+    setOpaque (backdrop.paint != nullptr);
+    repaint();
+}
+
+void ReverbVisualizerComponent::tick()
+{
+    const auto& snapshot = processor.snapshot;
+    VisualizerState::Inputs in;
+    in.sizePercent = snapshot.size.load (relaxed);
+    in.decaySec = snapshot.decaySec.load (relaxed);
+    in.diffusionPercent = read (raw.diffusion, in.diffusionPercent);
+    in.epicPercent = snapshot.epicEngine.load (relaxed);
+    in.wetLevel = processor.wetLevel.load (relaxed);
+    in.widthPercent = read (raw.stereoWidth, in.widthPercent);
+    in.mode = snapshot.mode.load (relaxed);
+    in.modRateHz = read (raw.modRateHz, in.modRateHz);
+    state.tick (in);
+    ++ticks;
+
+    const auto status = VisualizerState::statusFor (in.epicPercent);
+    statusLabel.setText (status.text, juce::dontSendNotification);
+    statusLabel.setColour (juce::Label::textColourId, status.colour);
+
+    // The state keeps moving while the window is minimised or hidden, but nothing is drawn.
+    if (! isShowing())
+        return;
+    if (! lastMapping.has_value() || repaintAllNextTick)
+    {
+        repaintAllNextTick = false;
+        repaint();
+        return;
+    }
+    for (const auto& area : FrameDifference::fewRegions (renderFrame (*lastMapping)))
+        repaint (area);
+}
+
+void ReverbVisualizerComponent::resized()
+{
+    const auto labels = VisualizerLayout::labelsFor (getWidth(), getHeight());
+    statusTitleLabel.setBounds (labels.caption);
+    statusLabel.setBounds (labels.status);
+}
+
+ReverbVisualizerComponent::FrameKey ReverbVisualizerComponent::keyFor (const DeviceMapping& mapping) const
+{
+    const auto backdropVersion = backdrop.paint != nullptr && backdrop.version != nullptr ? backdrop.version() : 0u;
+    return {
+        ticks, getWidth(), getHeight(), mapping, backdropVersion, read (raw.lowCutHz, 120.0f), read (raw.highCutHz, 14000.0f)
+    };
+}
+
+juce::RectangleList<int> ReverbVisualizerComponent::renderFrame (const DeviceMapping& mapping)
+{
+    const auto key = keyFor (mapping);
+    const auto w = key.width, h = key.height;
+    const auto toDevice = mapping.toDevice();
+    const auto frameSize = mapping.deviceSize (w, h);
+    const auto frameWidth = frameSize.x, frameHeight = frameSize.y;
+    const auto sized = [&] (juce::Image& image, juce::Image::PixelFormat format) {
+        if (! image.isValid() || image.getFormat() != format || image.getWidth() != frameWidth
+            || image.getHeight() != frameHeight)
+        {
+            image = juce::Image (format, frameWidth, frameHeight, false, juce::SoftwareImageType());
+            return true;
+        }
+        return false;
+    };
+    auto& drawn = drawnFrames[nextDrawn];
+    const auto& previous = drawnFrames[1 - nextDrawn];
+    sized (drawn, juce::Image::ARGB);
+    // With a backdrop every pixel is opaque: the window copies three bytes a pixel without
+    // blending, which costs it a fraction of compositing four.
+    const auto newShown = sized (shownFrame, backdrop.paint != nullptr ? juce::Image::RGB : juce::Image::ARGB);
+
+    const auto& still = card.render (w, h, toDevice, { frameWidth, frameHeight }, key.backdropVersion,
+                                     [&] (juce::Graphics& layer) { paintStillLayer (layer); });
+    copyPixels (still, drawn, still.getBounds());
+    {
+        VisualizerCanvas canvas (drawn, toDevice);
+        paintPicture (canvas);
+    }
+
+    // Only where this frame differs from the one drawn before does the shown frame change, and
+    // only there is the window repainted.
+    juce::RectangleList<int> changed;
+    const auto comparable = ! newShown && previous.isValid() && previous.getBounds() == drawn.getBounds()
+                            && shownKey.mapping == mapping && shownKey.width == w && shownKey.height == h;
+    if (comparable)
+    {
+        const auto fromDevice = toDevice.inverted();
+        for (const auto& tile : FrameDifference::changedTiles (previous, drawn, 16))
+        {
+            copyPixels (drawn, shownFrame, tile);
+            // Device tiles back to the component's coordinates, rounded outwards.
+            changed.add (tile.toFloat().transformedBy (fromDevice).getSmallestIntegerContainer().expanded (1));
+        }
+        changed.clipTo (getLocalBounds());
+    }
+    else
+    {
+        copyPixels (drawn, shownFrame, drawn.getBounds());
+        changed.add (getLocalBounds());
+    }
+
+    nextDrawn = 1 - nextDrawn;
+    shownKey = key;
+    return changed;
+}
+
+void ReverbVisualizerComponent::paint (juce::Graphics& g)
+{
+    const auto mapping = LayerCache::deviceMappingFor (*this, g);
+    if (getWidth() <= 0 || getHeight() <= 0 || ! (mapping.scale > 0.0f))
+        return;
+    lastMapping = mapping;
+
+    // Normally the tick has drawn the frame; a new size or pixel grid, or settings that changed
+    // since, draw it now. Whatever of it lies outside this paint's area reaches the window with
+    // the next tick.
+    if (! (shownFrame.isValid() && shownKey == keyFor (mapping)))
+    {
+        renderFrame (mapping);
+        repaintAllNextTick = ! g.getClipBounds().contains (getLocalBounds());
+    }
+
+    // Device pixels onto device pixels: a plain copy wherever the origin was found on the grid.
+    g.drawImageTransformed (
+        shownFrame, juce::AffineTransform::translation (-mapping.offset.x, -mapping.offset.y).scaled (1.0f / mapping.scale));
+}
+
+void ReverbVisualizerComponent::paintStillLayer (juce::Graphics& g) const
+{
+    if (backdrop.paint != nullptr)
+    {
+        const juce::Graphics::ScopedSaveState saved (g);
+        backdrop.paint (g);
+    }
+    drawPanelBackground (g, getLocalBounds().toFloat(), false);
+    g.setColour (Colours::at (Colours::shadow, 0.4f));
+    g.fillRoundedRectangle (VisualizerLayout::forSize ((float)getWidth(), (float)getHeight()).inner, 8.0f);
+}
+
+void ReverbVisualizerComponent::copyPixels (const juce::Image& source, juce::Image& target, juce::Rectangle<int> area)
+{
+    jassert (source.getFormat() == juce::Image::ARGB && source.getBounds() == target.getBounds());
+    area = area.getIntersection (source.getBounds());
+    const juce::Image::BitmapData from (source, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData to (target, juce::Image::BitmapData::readWrite);
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+    {
+        const auto* in = reinterpret_cast<const juce::PixelARGB*> (from.getPixelPointer (area.getX(), y));
+        if (to.pixelFormat == juce::Image::ARGB)
+        {
+            std::memcpy (to.getPixelPointer (area.getX(), y), in, (size_t)area.getWidth() * sizeof (juce::PixelARGB));
+            continue;
+        }
+        auto* out = reinterpret_cast<juce::PixelRGB*> (to.getPixelPointer (area.getX(), y));
+        for (int x = 0; x < area.getWidth(); ++x)
+            out[x].set (in[x]);
+    }
+}
+
+void ReverbVisualizerComponent::paintPicture (VisualizerCanvas& canvas) const
+{
+    const auto layout = VisualizerLayout::forSize ((float)getWidth(), (float)getHeight());
+    const auto level = state.levelSmoothed, epic = state.epicSmoothed;
+    const auto colours = Colours::forEpic (epic);
+
+    if (epic > 0.01f)
+        paintShafts (canvas, layout);
+
+    paintWave (canvas, layout, colours.wave);
+
+    const auto radius = VisualizerLayout::coreRadius (state.sizeSmoothed, level, state.pulsePhase);
+    if (epic > 0.05f)
+        paintHalo (canvas, layout.core, radius, colours.rightFigure);
+
+    const auto trails = state.trailCount();
+    const auto offset = state.widthOffset();
+    for (int j = trails - 1; j >= 0; --j) // the newest copy last, on top
+    {
+        const auto angle = state.spinPhase - 0.08f * (float)j;
+        const auto alpha = VisualizerState::trailAlpha (j, trails);
+        paintFigure (canvas, { angle, -offset, layout.core, radius, colours.leftFigure, j, alpha });
+        paintFigure (canvas, { angle, offset, layout.core, radius, colours.rightFigure, j, alpha });
+    }
+
+    canvas.setColour (Colours::at (colours.border, 0.05f + 0.1f * level));
+    canvas.drawRoundedRectangle (layout.inner, 8.0f, 1.5f);
+}
+
+void ReverbVisualizerComponent::paintShafts (VisualizerCanvas& canvas, const VisualizerLayout& layout) const
+{
+    const auto epic = state.epicSmoothed;
+    const auto top = layout.inner.getY(), height = layout.inner.getHeight();
+    if (layout.inner.isEmpty()) // a gradient of radius 0 has nothing to spread over
+        return;
+
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto shaft = layout.shaft (i, state.spinPhase);
+        const auto colour = Colours::shaft (shaft.sway, epic);
+        juce::ColourGradient gradient (Colours::at (colour, 0.05f * epic), shaft.centreX, top, Colours::transparentBlack,
+                                       shaft.centreX, top + height, true);
+        gradient.addColour (0.35, Colours::at (colour, 0.14f * epic));
+        gradient.addColour (0.65, Colours::at (colour, 0.14f * epic));
+        canvas.setGradientFill (gradient);
+        canvas.fillRect (juce::Rectangle<float> (shaft.centreX - shaft.width * 0.5f, top, shaft.width, height));
+    }
+}
+
+void ReverbVisualizerComponent::paintWave (VisualizerCanvas& canvas, const VisualizerLayout& layout,
+                                           juce::Colour waveColour) const
+{
+    const auto level = state.levelSmoothed;
+    const auto points = layout.wave (state.decaySmoothed, read (raw.lowCutHz, 120.0f), read (raw.highCutHz, 14000.0f), level,
+                                     state.pulsePhase);
+
+    auto& wave = waveScratch;
+    wave.clear();
+    wave.startNewSubPath (points.front());
+    for (size_t n = 1; n < points.size(); ++n)
+        wave.lineTo (points[n]);
+
+    const auto& area = layout.waveArea;
+    // With no width there is nothing to fill, and the gradient's two ends would coincide; with
+    // no height the fill still spans the swing of the wave about its rest line.
+    if (area.getWidth() > 0.0f)
+    {
+        auto& fill = waveFillScratch;
+        fill = wave;
+        fill.lineTo (area.getBottomRight());
+        fill.lineTo (area.getBottomLeft());
+        fill.closeSubPath();
+
+        juce::ColourGradient gradient (Colours::at (waveColour, 0.08f + 0.12f * level), area.getX(), layout.waveMiddle,
+                                       Colours::transparentBlack, area.getRight(), area.getBottom(), false);
+        gradient.addColour (0.45, Colours::at (waveColour, 0.02f));
+        canvas.setGradientFill (gradient);
+        canvas.fillPath (fill);
+    }
+
+    canvas.setColour (Colours::at (waveColour, 0.35f + 0.35f * level));
+    canvas.strokePath (wave, juce::PathStrokeType (1.8f));
+}
+
+void ReverbVisualizerComponent::paintHalo (VisualizerCanvas& canvas, juce::Point<float> core, float radius,
+                                           juce::Colour ringColour) const
+{
+    const auto epic = state.epicSmoothed;
+    const auto ring = [&] (float r, float thickness) {
+        canvas.drawEllipse ({ core.x - r, core.y - r, 2.0f * r, 2.0f * r }, thickness);
+    };
+
+    canvas.setColour (Colours::at (ringColour, 0.12f * epic));
+    ring (1.35f * radius, 1.2f);
+    canvas.setColour (Colours::at (Colours::hotPink, 0.08f * epic));
+    ring (1.35f * 1.2f * radius, 0.8f);
+}
+
+void ReverbVisualizerComponent::paintFigure (VisualizerCanvas& canvas, const Copy& copy) const
+{
+    canvas.setColour (Colours::at (copy.colour, (0.4f + 0.3f * state.levelSmoothed) * copy.alpha));
+    switch (state.modeIndex)
+    {
+        case 0:
+            paintCube (canvas, copy);
+            break;
+        case 1:
+            paintRings (canvas, copy);
+            break;
+        default:
+            paintIcosahedron (canvas, copy);
+            break;
+    }
+}
+
+void ReverbVisualizerComponent::paintCube (VisualizerCanvas& canvas, const Copy& copy) const
+{
+    const auto level = state.levelSmoothed, epic = state.epicSmoothed, diffusion = state.diffusionSmoothed;
+    const auto pulse = state.pulsePhase;
+    const VisualizerProjection projection (copy.angle, copy.offset, copy.core, copy.radius);
+    const auto baseColour = Colours::at (copy.colour, (0.4f + 0.3f * level) * copy.alpha);
+    const auto vertices = Figures::cubeVertices (diffusion);
+    const auto corners = projected (projection, vertices);
+    const auto newest = copy.trail == 0;
+
+    if (epic > 0.1f && newest)
+    {
+        canvas.setColour (Colours::at (Colours::hotPink, 0.25f * epic));
+        drawEdges (canvas, projected (projection, Figures::scaled (vertices, 0.5f)), Figures::cubeEdges, 0.8f);
+        canvas.setColour (baseColour);
+    }
+
+    drawEdges (canvas, corners, Figures::cubeEdges, 1.2f + 2.0f * level);
+
+    if (diffusion > 0.1f && newest)
+    {
+        canvas.setColour (Colours::at (copy.colour, 0.45f * diffusion));
+        const auto sparks = Figures::cubeSparkCount (diffusion);
+        auto& batch = canvas.scratch();
+        batch.clear();
+        for (int i = 0; i < (int)corners.size(); ++i)
+            for (int n = 0; n < sparks; ++n)
+                addDot (batch, Figures::cubeSpark (corners[(size_t)i], n, i, pulse, diffusion), 2.0f);
+        canvas.fillPath (batch);
+        canvas.setColour (baseColour);
+    }
+
+    canvas.setColour (Colours::at (copy.colour, 0.8f * copy.alpha));
+    drawDots (canvas, corners, 3.0f + 4.0f * diffusion + 3.0f * level);
+}
+
+void ReverbVisualizerComponent::paintRings (VisualizerCanvas& canvas, const Copy& copy) const
+{
+    const auto level = state.levelSmoothed, epic = state.epicSmoothed, diffusion = state.diffusionSmoothed;
+    const auto pulse = state.pulsePhase;
+    const VisualizerProjection projection (copy.angle, copy.offset, copy.core, copy.radius);
+    const auto baseColour = Colours::at (copy.colour, (0.4f + 0.3f * level) * copy.alpha);
+    const auto thickness = 1.2f + 2.0f * level;
+    const auto newest = copy.trail == 0;
+
+    for (int plane = 0; plane < 3; ++plane)
+        strokeRing (canvas, projection, plane, 1.0f, thickness);
+    if (Figures::ringsShowDiagonals (diffusion, state.decaySmoothed))
+        for (int plane = 3; plane < 5; ++plane)
+            strokeRing (canvas, projection, plane, 0.85f, thickness - 0.4f);
+
+    if (epic > 0.05f && newest)
+    {
+        canvas.setColour (Colours::at (Colours::hotPink, 0.4f * epic));
+        strokeRing (canvas, projection, 0, 0.35f, thickness);
+        strokeRing (canvas, projection, 1, 0.35f, thickness);
+        canvas.setColour (baseColour);
+    }
+
+    if (diffusion > 0.1f && newest)
+    {
+        canvas.setColour (Colours::at (copy.colour, 0.35f * diffusion));
+        const auto sparks = Figures::ringSparkCount (diffusion);
+        auto& batch = canvas.scratch();
+        batch.clear();
+        for (int n = 0; n < sparks; ++n)
+            addDot (batch, Figures::ringSpark (projection, n, sparks, pulse, diffusion), 2.0f);
+        canvas.fillPath (batch);
+        canvas.setColour (baseColour);
+    }
+
+    canvas.setColour (Colours::at (copy.colour, 0.9f * copy.alpha));
+    drawDots (canvas, projected (projection, Figures::ringPoles), 7.0f);
+}
+
+void ReverbVisualizerComponent::paintIcosahedron (VisualizerCanvas& canvas, const Copy& copy) const
+{
+    const auto level = state.levelSmoothed, epic = state.epicSmoothed, diffusion = state.diffusionSmoothed;
+    const auto pulse = state.pulsePhase;
+    const VisualizerProjection projection (copy.angle, copy.offset, copy.core, copy.radius);
+    const auto lineColour = Colours::at (copy.colour, (0.4f + 0.35f * level) * copy.alpha);
+    const auto vertices = Figures::icosahedronVertices (pulse, level, diffusion);
+    const auto edges = Figures::icosahedronEdges (vertices);
+    const auto points = projected (projection, vertices);
+    const auto newest = copy.trail == 0;
+
+    if (epic > 0.05f && newest)
+    {
+        // The inner figure turns the other way, slower, with the outer figure's edges.
+        const VisualizerProjection inner (-0.8f * copy.angle, copy.offset, copy.core, copy.radius);
+        canvas.setColour (Colours::at (Colours::hotPink, 0.2f * epic));
+        drawEdges (canvas, projected (inner, Figures::scaled (vertices, 0.65f)), edges, 0.8f);
+        canvas.setColour (lineColour);
+    }
+
+    drawEdges (canvas, points, edges, 1.0f + 1.8f * level);
+
+    if (diffusion > 0.1f && newest)
+    {
+        canvas.setColour (Colours::at (copy.colour, 0.45f * diffusion));
+        const auto sparks = Figures::icosahedronSparkCount (diffusion);
+        auto& batch = canvas.scratch();
+        batch.clear();
+        for (int i = 0; i < (int)points.size(); ++i)
+            for (int n = 0; n < sparks; ++n)
+                addDot (batch, Figures::icosahedronSpark (points[(size_t)i], n, i, pulse, diffusion), 2.0f);
+        canvas.fillPath (batch);
+        canvas.setColour (lineColour);
+    }
+
+    canvas.setColour (Colours::at (copy.colour, (0.75f + 0.2f * level) * copy.alpha));
+    drawDots (canvas, points, 3.0f + 3.5f * level);
+}

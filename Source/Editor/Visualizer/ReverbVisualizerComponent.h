@@ -1,0 +1,126 @@
+#pragma once
+
+#include "Core/NimbaraAudioProcessor.h"
+#include "Editor/Drawing/FrameClock.h"
+#include "Editor/Drawing/LayerCache.h"
+#include "Editor/Visualizer/VisualizerCanvas.h"
+#include "Editor/Visualizer/VisualizerLayout.h"
+#include "Editor/Visualizer/VisualizerState.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <optional>
+
+// The animated picture of the current settings and the wet level: light shafts for the Epic
+// Engine, a decay wave, a turning wire-frame figure per reverb mode with trailing copies, and the
+// Epic Engine's status line. Each tick of its frame clock advances the state and draws the
+// frame; paint copies it.
+class ReverbVisualizerComponent : public juce::Component
+{
+public:
+    explicit ReverbVisualizerComponent (NimbaraAudioProcessor&);
+    ~ReverbVisualizerComponent() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    // One frame: reads the processor, advances the state, sets the status line, repaints. Public
+    // so tools without a message loop can advance frames.
+    void tick();
+    const FrameClock& getClock() const noexcept { return clock; }
+
+    const VisualizerState& getState() const noexcept { return state; }
+
+    // What lies behind the component (its owner's background), drawn in its own coordinates.
+    // With one, the card's rounded corners are drawn over it into the cached layer and the
+    // component is opaque: the window then copies the frame instead of blending it over a
+    // background drawn first. Without one (on its own), the corners stay transparent.
+    struct Backdrop
+    {
+        std::function<void (juce::Graphics&)> paint;
+        std::function<juce::uint32()> version; // changes whenever what `paint` draws does
+    };
+    void setBackdrop (Backdrop);
+
+private:
+    // The parameter tree's current values for the settings the picture follows at once, even
+    // while the host processes no blocks.
+    struct RawValues
+    {
+        explicit RawValues (juce::AudioProcessorValueTreeState&);
+        const std::atomic<float>*const diffusion, *const stereoWidth, *const modRateHz, *const lowCutHz, *const highCutHz;
+    };
+
+    // The parts of the card that do not move (what lies behind it, the card, the shadow) and the
+    // moving picture over them.
+    void paintStillLayer (juce::Graphics&) const;
+    void paintPicture (VisualizerCanvas&) const;
+    // Copies `area` of an ARGB picture into one of the same size, ARGB or (opaque) RGB.
+    static void copyPixels (const juce::Image& source, juce::Image& target, juce::Rectangle<int> area);
+
+    void paintShafts (VisualizerCanvas&, const VisualizerLayout&) const;
+    void paintWave (VisualizerCanvas&, const VisualizerLayout&, juce::Colour waveColour) const;
+    void paintHalo (VisualizerCanvas&, juce::Point<float> core, float radius, juce::Colour ringColour) const;
+    // One copy of the current mode's figure: trail `trail` (0 = newest) at trail angle `angle`.
+    struct Copy
+    {
+        float angle, offset;
+        juce::Point<float> core;
+        float radius;
+        juce::Colour colour;
+        int trail;
+        float alpha;
+    };
+    void paintFigure (VisualizerCanvas&, const Copy&) const;
+    void paintCube (VisualizerCanvas&, const Copy&) const;
+    void paintRings (VisualizerCanvas&, const Copy&) const;
+    void paintIcosahedron (VisualizerCanvas&, const Copy&) const;
+
+    using DeviceMapping = LayerCache::DeviceMapping;
+
+    // What a frame shows: the animation frame, the size and pixel grid, what lies behind, and the
+    // two settings the picture reads itself.
+    struct FrameKey
+    {
+        juce::uint32 tick = 0;
+        int width = 0, height = 0;
+        DeviceMapping mapping;
+        juce::uint32 backdropVersion = 0;
+        float lowCutHz = 0.0f, highCutHz = 0.0f;
+
+        bool operator== (const FrameKey& o) const noexcept
+        {
+            return tick == o.tick && width == o.width && height == o.height && mapping == o.mapping
+                   && backdropVersion == o.backdropVersion && lowCutHz == o.lowCutHz && highCutHz == o.highCutHz;
+        }
+    };
+    FrameKey keyFor (const DeviceMapping&) const;
+
+    // Draws the current picture into the frame that is not on screen and puts it on screen.
+    // Returns where, in the component's coordinates, it differs from the frame it replaces.
+    juce::RectangleList<int> renderFrame (const DeviceMapping&);
+
+    NimbaraAudioProcessor& processor;
+    const RawValues raw;
+    VisualizerState state;
+    // What does not move: the backdrop, the card and the shadow inside it (opaque with a backdrop).
+    LayerCache card { LayerCache::Kind::transparent };
+    Backdrop backdrop;
+    juce::uint32 ticks = 0; // animation frames so far
+    // The picture in device pixels. A frame is drawn once per tick into one of two ARGB images,
+    // alternately, and compared with the other (the last frame): only where they differ does
+    // the shown frame (the window's copy, RGB when opaque) change and the window repaint.
+    juce::Image drawnFrames[2], shownFrame;
+    int nextDrawn = 0;
+    FrameKey shownKey;
+    std::optional<DeviceMapping> lastMapping; // of the last paint: the ticks draw for it
+    bool repaintAllNextTick = false;
+    // Scratch paths for the wave, kept so that their storage is reused from frame to frame. Not
+    // state: every use starts by clearing them.
+    mutable juce::Path waveScratch, waveFillScratch;
+    juce::Label statusTitleLabel { {}, "ENGINE STATUS" };
+    juce::Label statusLabel { {}, "BYPASSED (PURE REVERB)" };
+    FrameClock clock { *this, [this] { tick(); } }; // last: stops before what the ticks touch
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ReverbVisualizerComponent)
+};

@@ -1,0 +1,591 @@
+#include "Editor/Visualizer/VisualizerCanvas.h"
+
+#include <algorithm>
+#include <cmath>
+
+#if defined(__SSE2__) || defined(_M_X64)
+    #include <emmintrin.h>
+    #define NIMBARA_CANVAS_SSE2 1
+#else
+    #define NIMBARA_CANVAS_SSE2 0
+#endif
+
+namespace
+{
+using Pixel = juce::PixelARGB;
+
+// How much of a premultiplied colour a pixel takes: 0 none, 256 all of it; a coverage level of
+// 1..254 scales the colour by level / 256, as the framework's blend with an extra alpha does.
+inline int amountFor (int level) noexcept { return level >= 255 ? 256 : level; }
+
+inline void blendOne (Pixel& target, Pixel colour, int amount) noexcept
+{
+    if (amount >= 256)
+        target.blend (colour);
+    else if (amount > 0)
+        target.blend (colour, (juce::uint32)amount);
+}
+
+#if NIMBARA_CANVAS_SSE2
+// Four pixels at once, with the framework's arithmetic: each channel of the colour scaled by its
+// pixel's amount (>> 8), then target * (256 - alpha) >> 8 added, saturating at 255.
+inline __m128i blendFour (__m128i target, __m128i colours, __m128i amounts) noexcept
+{
+    const auto zero = _mm_setzero_si128();
+    const auto amounts16 = _mm_packs_epi32 (amounts, amounts);    // a0 a1 a2 a3 a0 a1 a2 a3
+    const auto pairs = _mm_unpacklo_epi16 (amounts16, amounts16); // a0 a0 a1 a1 a2 a2 a3 a3
+    const auto amountLo = _mm_unpacklo_epi32 (pairs, pairs), amountHi = _mm_unpackhi_epi32 (pairs, pairs);
+
+    auto srcLo = _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpacklo_epi8 (colours, zero), amountLo), 8);
+    auto srcHi = _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpackhi_epi8 (colours, zero), amountHi), 8);
+    const auto full = _mm_set1_epi16 (256);
+    const auto keepLo = _mm_sub_epi16 (full, _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (srcLo, 0xff), 0xff));
+    const auto keepHi = _mm_sub_epi16 (full, _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (srcHi, 0xff), 0xff));
+    const auto dstLo = _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpacklo_epi8 (target, zero), keepLo), 8);
+    const auto dstHi = _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpackhi_epi8 (target, zero), keepHi), 8);
+    return _mm_packus_epi16 (_mm_add_epi16 (srcLo, dstLo), _mm_add_epi16 (srcHi, dstHi));
+}
+#endif
+
+// `count` pixels from `first` take colours from `colours.at (x)` (`colours.atFour (x, out)` for
+// four at once), each by `amount`.
+template <typename Colours>
+inline void blendRun (Pixel* line, int first, int count, int amount, const Colours& colours) noexcept
+{
+    auto x = first;
+    const auto end = first + count;
+#if NIMBARA_CANVAS_SSE2
+    const auto amounts = _mm_set1_epi32 (amount);
+    for (; x + 4 <= end; x += 4)
+    {
+        alignas (16) juce::uint32 four[4];
+        colours.atFour (x, four);
+        auto* target = reinterpret_cast<__m128i*> (line + x);
+        _mm_storeu_si128 (target, blendFour (_mm_loadu_si128 (target), _mm_load_si128 ((const __m128i*)four), amounts));
+    }
+#endif
+    for (; x < end; ++x)
+        blendOne (line[x], colours.at (x), amount);
+}
+
+// Fills an edge table's pixels with colours from `colours.at (x)` after `colours.setY (y)`.
+template <typename Colours>
+struct EdgeTableFill
+{
+    const juce::Image::BitmapData& data;
+    Colours& colours;
+    Pixel* line = nullptr;
+
+    void setEdgeTableYPos (int y) noexcept
+    {
+        line = reinterpret_cast<Pixel*> (data.getLinePointer (y));
+        colours.setY (y);
+    }
+    void handleEdgeTablePixel (int x, int level) const noexcept { blendOne (line[x], colours.at (x), amountFor (level)); }
+    void handleEdgeTablePixelFull (int x) const noexcept { line[x].blend (colours.at (x)); }
+    void handleEdgeTableLine (int x, int width, int level) const noexcept
+    {
+        blendRun (line, x, width, amountFor (level), colours);
+    }
+    void handleEdgeTableLineFull (int x, int width) const noexcept { blendRun (line, x, width, 256, colours); }
+};
+
+struct SolidColour
+{
+    Pixel colour;
+    void setY (int) noexcept {}
+    Pixel at (int) const noexcept { return colour; }
+    void atFour (int, juce::uint32* out) const noexcept { std::fill (out, out + 4, colour.getNativeARGB()); }
+};
+
+// A linear gradient's colour per pixel, in the framework's fixed-point steps along a line.
+struct LinearColours
+{
+    LinearColours (juce::Point<float> p1, juce::Point<float> p2, const Pixel* colours, int lastIndex)
+        : table (colours)
+        , last (lastIndex)
+    {
+        vertical = std::abs (p1.x - p2.x) < 0.001f;
+        horizontal = std::abs (p1.y - p2.y) < 0.001f;
+        const auto span = (double)((juce::int64)last << scaleBits);
+        if (vertical)
+        {
+            scale = juce::roundToInt (span / (double)(p2.y - p1.y));
+            start = juce::roundToInt (p1.y * (float)scale);
+        }
+        else if (horizontal)
+        {
+            scale = juce::roundToInt (span / (double)(p2.x - p1.x));
+            start = juce::roundToInt (p1.x * (float)scale);
+        }
+        else
+        {
+            grad = (p2.y - p1.y) / (double)(p1.x - p2.x);
+            yTerm = p1.y - p1.x / grad;
+            scale = juce::roundToInt (span / (yTerm * grad - (p2.y * grad - p2.x)));
+            grad *= scale;
+        }
+    }
+
+    void setY (int y) noexcept
+    {
+        if (vertical)
+            linePixel = table[juce::jlimit (0, last, (y * scale - start) >> scaleBits)];
+        else if (! horizontal)
+            start = juce::roundToInt ((y - yTerm) * grad);
+    }
+
+    Pixel at (int x) const noexcept
+    {
+        return vertical ? linePixel : table[juce::jlimit (0, last, (x * scale - start) >> scaleBits)];
+    }
+
+    // The same four steps along the line at once.
+    void atFour (int x, juce::uint32* out) const noexcept
+    {
+        if (vertical)
+        {
+            std::fill (out, out + 4, linePixel.getNativeARGB());
+            return;
+        }
+#if NIMBARA_CANVAS_SSE2
+        auto steps = _mm_add_epi32 (_mm_set1_epi32 (x * scale - start), _mm_set_epi32 (3 * scale, 2 * scale, scale, 0));
+        steps = _mm_srai_epi32 (steps, scaleBits);
+        const auto below = _mm_cmplt_epi32 (steps, _mm_setzero_si128());
+        steps = _mm_andnot_si128 (below, steps);
+        const auto lastV = _mm_set1_epi32 (last);
+        const auto above = _mm_cmpgt_epi32 (steps, lastV);
+        steps = _mm_or_si128 (_mm_and_si128 (above, lastV), _mm_andnot_si128 (above, steps));
+        alignas (16) int index[4];
+        _mm_store_si128 ((__m128i*)index, steps);
+        for (int i = 0; i < 4; ++i)
+            out[i] = table[index[i]].getNativeARGB();
+#else
+        for (int i = 0; i < 4; ++i)
+            out[i] = at (x + i).getNativeARGB();
+#endif
+    }
+
+    static constexpr int scaleBits = 12;
+    const Pixel* table;
+    int last;
+    Pixel linePixel;
+    int start = 0, scale = 0;
+    double grad = 0.0, yTerm = 0.0;
+    bool vertical = false, horizontal = false;
+};
+
+// A circular gradient's colour per pixel, by distance from its centre.
+struct RadialColours
+{
+    RadialColours (juce::Point<float> centre, juce::Point<float> edge, const Pixel* colours, int lastIndex)
+        : table (colours)
+        , last (lastIndex)
+        , cx (centre.x)
+        , cy (centre.y)
+        , maxDistSquared (centre.getDistanceSquaredFrom (edge))
+        , indexPerDistance ((float)lastIndex / std::sqrt (maxDistSquared))
+    {
+    }
+
+    void setY (int y) noexcept { dySquared = ((float)y - cy) * ((float)y - cy); }
+
+    Pixel at (int x) const noexcept
+    {
+        const auto dx = (float)x - cx;
+        const auto d2 = dx * dx + dySquared;
+        return table[d2 >= maxDistSquared ? last : (int)(std::sqrt (d2) * indexPerDistance + 0.5f)];
+    }
+
+    // The same four distances and indices at once.
+    void atFour (int x, juce::uint32* out) const noexcept
+    {
+#if NIMBARA_CANVAS_SSE2
+        const auto dx =
+            _mm_sub_ps (_mm_add_ps (_mm_set1_ps ((float)x), _mm_set_ps (3.0f, 2.0f, 1.0f, 0.0f)), _mm_set1_ps (cx));
+        const auto d2 = _mm_add_ps (_mm_mul_ps (dx, dx), _mm_set1_ps (dySquared));
+        const auto beyond = _mm_castps_si128 (_mm_cmpge_ps (d2, _mm_set1_ps (maxDistSquared)));
+        auto indices = _mm_cvttps_epi32 (
+            _mm_add_ps (_mm_mul_ps (_mm_sqrt_ps (d2), _mm_set1_ps (indexPerDistance)), _mm_set1_ps (0.5f)));
+        indices = _mm_or_si128 (_mm_and_si128 (beyond, _mm_set1_epi32 (last)), _mm_andnot_si128 (beyond, indices));
+        alignas (16) int index[4];
+        _mm_store_si128 ((__m128i*)index, indices);
+        for (int i = 0; i < 4; ++i)
+            out[i] = table[index[i]].getNativeARGB();
+#else
+        for (int i = 0; i < 4; ++i)
+            out[i] = at (x + i).getNativeARGB();
+#endif
+    }
+
+    const Pixel* table;
+    int last;
+    float cx, cy, maxDistSquared, indexPerDistance, dySquared = 0.0f;
+};
+
+template <typename Colours>
+void fillWith (const juce::EdgeTable& shape, const juce::Image::BitmapData& data, Colours colours)
+{
+    EdgeTableFill<Colours> fill { data, colours };
+    shape.iterate (fill);
+}
+
+// A butt-ended line, the rectangle a path's line segment makes, filled in a solid colour with
+// the coverage the framework's edge tables give it, without building one. An edge table samples
+// each edge on every pixel row at 1 + |dx / dy| evenly spaced heights, each sample covering the
+// pixels to its right in proportion to its share of the row. Where the long edges take up to four
+// samples a row (|dx / dy| < 4) the same samples are taken here: at each sample height the
+// rectangle spans one interval of the row, and a pixel's coverage is its overlap with those
+// intervals, weighted as the samples are. A flatter line takes so many samples a row that the
+// edge table comes close to the exact area; here each pixel takes the rectangle's vertical extent
+// at two points across it instead.
+//
+// Each edge of the rectangle is a linear function of the other coordinate, set up once per line,
+// so that a row costs a few multiplications before its pixels.
+class LineCoverage
+{
+public:
+    LineCoverage (juce::Point<float> a, juce::Point<float> b, float half) noexcept
+    {
+        const auto length = a.getDistanceFrom (b);
+        if (! (length > 0.0f) || ! (half > 0.0f))
+            return;
+        const auto along = (b - a) / length;
+        const auto middle = (a + b) * 0.5f;
+        const auto halfLength = length * 0.5f;
+        const auto ax = std::abs (along.x), ay = std::abs (along.y);
+        steep = ax < 4.0f * ay;
+
+        const auto reachX = ay * half + ax * halfLength, reachY = ax * half + ay * halfLength;
+        box = { middle.x - reachX, middle.y - reachY, 2.0f * reachX, 2.0f * reachY };
+
+        // Across the rows (steep) or down the columns (flat): u is the coordinate that runs along
+        // a row (x) or a column (y), v the other one.
+        const auto u0 = steep ? middle.x : middle.y, v0 = steep ? middle.y : middle.x;
+        const auto au = steep ? along.x : along.y, av = steep ? along.y : along.x;
+        // The long edges: u = centre (v) -/+ halfSpan.
+        centreSlope = au / av;
+        centreBase = u0 - v0 * centreSlope;
+        halfSpan = half / std::abs (av);
+        // The ends: (u - u0) au + (v - v0) av = -/+ halfLength, as u of v when au is not nearly 0.
+        endsTilted = std::abs (au) > 1.0e-3f;
+        if (endsTilted)
+        {
+            endSlope = -av / au;
+            const auto first = u0 + (-halfLength + v0 * av) / au, second = u0 + (halfLength + v0 * av) / au;
+            endLowBase = juce::jmin (first, second);
+            endHighBase = juce::jmax (first, second);
+        }
+        else
+        {
+            endLowBase = v0 - halfLength; // ends upright to the rows: limits on v instead
+            endHighBase = v0 + halfLength;
+        }
+
+        if (steep)
+        {
+            const auto samples = 1 + (int)(ax / ay);
+            const auto step = 256 / samples;
+            for (int sub = 0; sub < 256;)
+            {
+                const auto size = juce::jmin (step, 256 - sub);
+                sampleOffsets[numSamples] = (float)(sub + (size >> 1)) / 256.0f;
+                sampleWeights[numSamples] = (float)size / 256.0f;
+                ++numSamples;
+                sub += size;
+            }
+        }
+        else
+        {
+            numSamples = 2;
+            sampleOffsets[0] = 0.25f;
+            sampleOffsets[1] = 0.75f;
+            sampleWeights[0] = sampleWeights[1] = 0.5f;
+        }
+    }
+
+    bool isEmpty() const noexcept { return numSamples == 0; }
+
+    // Blends the line into `data`.
+    void blend (const juce::Image::BitmapData& data, Pixel colour) const noexcept
+    {
+        if (isEmpty())
+            return;
+        const auto top = juce::jmax (0, (int)std::floor (box.getY()));
+        const auto bottom = juce::jmin (data.height, (int)std::ceil (box.getBottom()));
+        for (int y = top; y < bottom; ++y)
+        {
+            auto* line = reinterpret_cast<Pixel*> (data.getLinePointer (y));
+            if (steep)
+                blendSteepRow (line, y, data.width, colour);
+            else
+                blendFlatRow (line, y, data.width, colour);
+        }
+    }
+
+private:
+    static int levelFor (float cover) noexcept { return juce::jlimit (0, 255, (int)(cover * 255.0f + 0.01f)); }
+
+    // The interval of u the rectangle covers at v (empty if first >= last).
+    void spanAt (float v, float& first, float& last) const noexcept
+    {
+        const auto centre = centreBase + v * centreSlope;
+        first = centre - halfSpan;
+        last = centre + halfSpan;
+        if (endsTilted)
+        {
+            first = juce::jmax (first, endLowBase + v * endSlope);
+            last = juce::jmin (last, endHighBase + v * endSlope);
+        }
+        else if (v < endLowBase || v > endHighBase)
+        {
+            last = first;
+        }
+    }
+
+    void blendSteepRow (Pixel* line, int y, int width, Pixel colour) const noexcept
+    {
+        float firsts[maxSamples], lasts[maxSamples];
+        auto left = (float)width, right = 0.0f;
+        for (int k = 0; k < numSamples; ++k)
+        {
+            spanAt ((float)y + sampleOffsets[k], firsts[k], lasts[k]);
+            if (firsts[k] < lasts[k])
+            {
+                left = juce::jmin (left, firsts[k]);
+                right = juce::jmax (right, lasts[k]);
+            }
+        }
+        const auto first = juce::jmax (0, (int)std::floor (left)), end = juce::jmin (width, (int)std::ceil (right));
+        auto x = first;
+#if NIMBARA_CANVAS_SSE2
+        __m128 firstV[maxSamples], lastV[maxSamples], weightV[maxSamples];
+        for (int k = 0; k < numSamples; ++k)
+        {
+            firstV[k] = _mm_set1_ps (firsts[k]);
+            lastV[k] = _mm_set1_ps (lasts[k]);
+            weightV[k] = _mm_set1_ps (sampleWeights[k]);
+        }
+        const auto colours = _mm_set1_epi32 ((int)colour.getNativeARGB());
+        const auto one = _mm_set1_ps (1.0f), zero = _mm_setzero_ps();
+        auto from = _mm_add_ps (_mm_set1_ps ((float)x), _mm_set_ps (3.0f, 2.0f, 1.0f, 0.0f));
+        const auto four = _mm_set1_ps (4.0f);
+        // Lanes past the span's end cover nothing and leave their pixels as they are.
+        for (; x < end && x + 4 <= width; x += 4, from = _mm_add_ps (from, four))
+        {
+            const auto to = _mm_add_ps (from, one);
+            auto cover = _mm_mul_ps (_mm_max_ps (zero, _mm_sub_ps (_mm_min_ps (to, lastV[0]), _mm_max_ps (from, firstV[0]))),
+                                     weightV[0]);
+            for (int k = 1; k < numSamples; ++k)
+            {
+                const auto overlap = _mm_sub_ps (_mm_min_ps (to, lastV[k]), _mm_max_ps (from, firstV[k]));
+                cover = _mm_add_ps (cover, _mm_mul_ps (_mm_max_ps (zero, overlap), weightV[k]));
+            }
+            storeLevels (line + x, colours, cover);
+        }
+#endif
+        for (; x < end; ++x)
+        {
+            auto cover = 0.0f;
+            for (int k = 0; k < numSamples; ++k)
+                cover += sampleWeights[k]
+                         * juce::jmax (0.0f, juce::jmin ((float)x + 1.0f, lasts[k]) - juce::jmax ((float)x, firsts[k]));
+            blendOne (line[x], colour, amountFor (levelFor (cover)));
+        }
+    }
+
+    // How much of the column through x the rectangle covers within the row [y, y + 1].
+    float heightWithin (float x, float y) const noexcept
+    {
+        float first, last;
+        spanAt (x, first, last);
+        return juce::jmax (0.0f, juce::jmin (y + 1.0f, last) - juce::jmax (y, first));
+    }
+
+    void blendFlatRow (Pixel* line, int y, int width, Pixel colour) const noexcept
+    {
+        // The columns where the long edges pass through this row, within the rectangle's box.
+        const auto fy = (float)y;
+        auto left = box.getX(), right = box.getRight();
+        if (std::abs (centreSlope) > 1.0e-6f)
+        {
+            const auto c1 = (fy - halfSpan - centreBase) / centreSlope,
+                       c2 = (fy + 1.0f + halfSpan - centreBase) / centreSlope;
+            left = juce::jmax (left, juce::jmin (c1, c2));
+            right = juce::jmin (right, juce::jmax (c1, c2));
+        }
+        const auto first = juce::jmax (0, (int)std::floor (left)), end = juce::jmin (width, (int)std::ceil (right));
+        auto x = first;
+#if NIMBARA_CANVAS_SSE2
+        const auto colours = _mm_set1_epi32 ((int)colour.getNativeARGB());
+        const auto zero = _mm_setzero_ps(), half = _mm_set1_ps (0.5f), four = _mm_set1_ps (4.0f);
+        const auto rowTop = _mm_set1_ps (fy), rowBottom = _mm_set1_ps (fy + 1.0f);
+        const auto slope = _mm_set1_ps (centreSlope), halfS = _mm_set1_ps (halfSpan);
+        const auto lowBase = _mm_sub_ps (_mm_set1_ps (centreBase), halfS),
+                   highBase = _mm_add_ps (_mm_set1_ps (centreBase), halfS);
+        const auto endS = _mm_set1_ps (endsTilted ? endSlope : 0.0f);
+        const auto endLow = _mm_set1_ps (endLowBase), endHigh = _mm_set1_ps (endHighBase);
+        auto x0 = _mm_add_ps (_mm_set1_ps ((float)x + 0.25f), _mm_set_ps (3.0f, 2.0f, 1.0f, 0.0f));
+        for (; x < end && x + 4 <= width; x += 4, x0 = _mm_add_ps (x0, four))
+        {
+            auto cover = zero;
+            auto u = x0;
+            for (int k = 0; k < 2; ++k, u = _mm_add_ps (u, half))
+            {
+                auto from = _mm_max_ps (rowTop, _mm_add_ps (lowBase, _mm_mul_ps (u, slope)));
+                auto to = _mm_min_ps (rowBottom, _mm_add_ps (highBase, _mm_mul_ps (u, slope)));
+                if (endsTilted)
+                {
+                    from = _mm_max_ps (from, _mm_add_ps (endLow, _mm_mul_ps (u, endS)));
+                    to = _mm_min_ps (to, _mm_add_ps (endHigh, _mm_mul_ps (u, endS)));
+                }
+                else
+                {
+                    // Ends upright: columns beyond them take nothing.
+                    const auto inside = _mm_and_ps (_mm_cmpge_ps (u, endLow), _mm_cmple_ps (u, endHigh));
+                    to = _mm_and_ps (inside, to);
+                    from = _mm_and_ps (inside, from);
+                }
+                cover = _mm_add_ps (cover, _mm_max_ps (zero, _mm_sub_ps (to, from)));
+            }
+            storeLevels (line + x, colours, _mm_mul_ps (cover, half));
+        }
+#endif
+        for (; x < end; ++x)
+            blendOne (
+                line[x], colour,
+                amountFor (levelFor (0.5f * (heightWithin ((float)x + 0.25f, fy) + heightWithin ((float)x + 0.75f, fy)))));
+    }
+
+#if NIMBARA_CANVAS_SSE2
+    static void storeLevels (Pixel* target, __m128i colours, __m128 cover) noexcept
+    {
+        auto levels = _mm_cvttps_epi32 (_mm_add_ps (_mm_mul_ps (cover, _mm_set1_ps (255.0f)), _mm_set1_ps (0.01f)));
+        levels = _mm_min_epi16 (_mm_max_epi16 (levels, _mm_setzero_si128()), _mm_set1_epi32 (255));
+        if (_mm_movemask_epi8 (_mm_cmpeq_epi32 (levels, _mm_setzero_si128())) == 0xffff)
+            return;
+        levels = _mm_sub_epi32 (levels, _mm_cmpeq_epi32 (levels, _mm_set1_epi32 (255))); // 255 takes the whole colour
+        auto* pixels = reinterpret_cast<__m128i*> (target);
+        _mm_storeu_si128 (pixels, blendFour (_mm_loadu_si128 (pixels), colours, levels));
+    }
+#endif
+
+    static constexpr int maxSamples = 4; // 1 + int (|dx / dy|) < 5 samples, and 256 / 3 leaves a fourth
+    bool steep = true, endsTilted = true;
+    juce::Rectangle<float> box;
+    float centreBase = 0.0f, centreSlope = 0.0f, halfSpan = 0.0f;
+    float endLowBase = 0.0f, endHighBase = 0.0f, endSlope = 0.0f;
+    float sampleOffsets[maxSamples] {}, sampleWeights[maxSamples] {};
+    int numSamples = 0;
+};
+} // namespace
+
+VisualizerCanvas::VisualizerCanvas (const juce::Image& frame, const juce::AffineTransform& transform)
+    : pixels (frame, juce::Image::BitmapData::readWrite)
+    , toDevice (transform)
+    , pixelScale (std::sqrt (std::abs (transform.getDeterminant())))
+{
+    jassert (frame.getFormat() == juce::Image::ARGB && pixels.pixelStride == (int)sizeof (Pixel));
+}
+
+void VisualizerCanvas::setColour (juce::Colour newColour) noexcept
+{
+    colour = newColour;
+    gradientFill = false;
+}
+
+void VisualizerCanvas::setGradientFill (const juce::ColourGradient& newGradient)
+{
+    gradient = newGradient;
+    gradientFill = true;
+}
+
+juce::Rectangle<int> VisualizerCanvas::limitsFor (juce::Rectangle<float> deviceArea) const noexcept
+{
+    return deviceArea.getSmallestIntegerContainer().expanded (1).getIntersection ({ pixels.width, pixels.height });
+}
+
+void VisualizerCanvas::fillPath (const juce::Path& path)
+{
+    if (path.isEmpty())
+        return;
+    const auto limits = limitsFor (path.getBoundsTransformed (toDevice));
+    if (! limits.isEmpty())
+        fillEdgeTable (juce::EdgeTable (limits, path, toDevice));
+}
+
+void VisualizerCanvas::fillRect (juce::Rectangle<float> area)
+{
+    const auto device = area.transformedBy (toDevice);
+    if (! limitsFor (device).isEmpty())
+        fillEdgeTable (juce::EdgeTable (device.getIntersection ({ 0.0f, 0.0f, (float)pixels.width, (float)pixels.height })));
+}
+
+void VisualizerCanvas::drawEllipse (juce::Rectangle<float> area, float lineThickness)
+{
+    shapeScratch.clear();
+    if (area.getWidth() == area.getHeight())
+    {
+        // A circle's outline is the ring between two circles, filled even-odd.
+        shapeScratch.addEllipse (area.expanded (lineThickness * 0.5f));
+        shapeScratch.addEllipse (area.reduced (lineThickness * 0.5f));
+        shapeScratch.setUsingNonZeroWinding (false);
+        fillPath (shapeScratch);
+        shapeScratch.setUsingNonZeroWinding (true);
+        return;
+    }
+    shapeScratch.addEllipse (area);
+    strokePath (shapeScratch, juce::PathStrokeType (lineThickness));
+}
+
+void VisualizerCanvas::drawLine (juce::Line<float> line, float lineThickness)
+{
+    if (! gradientFill)
+    {
+        LineCoverage (line.getStart().transformedBy (toDevice), line.getEnd().transformedBy (toDevice),
+                      0.5f * lineThickness * pixelScale)
+            .blend (pixels, colour.getPixelARGB());
+        return;
+    }
+    shapeScratch.clear();
+    shapeScratch.addLineSegment (line, lineThickness);
+    fillPath (shapeScratch);
+}
+
+void VisualizerCanvas::drawRoundedRectangle (juce::Rectangle<float> area, float cornerSize, float lineThickness)
+{
+    shapeScratch.clear();
+    shapeScratch.addRoundedRectangle (area, cornerSize);
+    strokePath (shapeScratch, juce::PathStrokeType (lineThickness));
+}
+
+void VisualizerCanvas::strokePath (const juce::Path& path, const juce::PathStrokeType& type)
+{
+    strokeScratch.clear();
+    type.createStrokedPath (strokeScratch, path, {}, pixelScale);
+    fillPath (strokeScratch);
+}
+
+void VisualizerCanvas::fillEdgeTable (const juce::EdgeTable& shape)
+{
+    if (! gradientFill)
+    {
+        fillWith (shape, pixels, SolidColour { colour.getPixelARGB() });
+        return;
+    }
+
+    // As the framework's renderer does: sampled at pixel centres, with a table of colours three
+    // entries per pixel of the gradient's length.
+    const auto toPixelCentres = toDevice.translated (-0.5f, -0.5f);
+    const auto p1 = gradient.point1.transformedBy (toPixelCentres);
+    const auto p2 = gradient.point2.transformedBy (toPixelCentres);
+    const auto entries =
+        juce::jlimit (1, juce::jmax (1, (gradient.getNumColours() - 1) << 8), 3 * (int)p1.getDistanceFrom (p2));
+    lookupTable.resize ((size_t)entries);
+    gradient.createLookupTable (lookupTable.data(), entries);
+
+    if (gradient.isRadial)
+        fillWith (shape, pixels, RadialColours (p1, p2, lookupTable.data(), entries - 1));
+    else
+        fillWith (shape, pixels, LinearColours (p1, p2, lookupTable.data(), entries - 1));
+}

@@ -1,0 +1,119 @@
+#include "Editor/Window/NimbaraAudioProcessorEditor.h"
+
+#include "Core/ParameterIds.h"
+#include "Editor/LookAndFeel/CaptionTypefaceShare.h"
+#include "Editor/Window/EditorLayout.h"
+
+NimbaraAudioProcessorEditor::NimbaraAudioProcessorEditor (NimbaraAudioProcessor& p)
+    : AudioProcessorEditor (p)
+    , processor (p)
+    , spacePanel (p.parameters)
+    , visualizer (p)
+    , dampPanel (p.parameters)
+    , epicPanel (p.parameters, p)
+{
+    CaptionTypefaceShare::retain();
+    setLookAndFeel (&lookAndFeel);
+
+    addAndMakeVisible (presetBar);
+    addAndMakeVisible (spacePanel);
+    addAndMakeVisible (visualizer);
+    addAndMakeVisible (dampPanel);
+    addAndMakeVisible (epicPanel);
+
+    // BYPASS is the processor's own parameter; the bar lists the banks and wires KILL to
+    // requestReset once it has the processor.
+    presetBar.attachBypass (p.parameters, ParameterIds::bypass);
+    presetBar.setProcessor (p);
+
+    // The visualiser repaints 30 times a second: it draws the background behind its rounded
+    // corners into its own cached layer, so the background under it is not drawn at all then.
+    visualizer.setBackdrop ({ [this] (juce::Graphics& g) { paintBackdropOfVisualizer (g); },
+                              [this] { return (juce::uint32)currentGlowAlpha(); } });
+
+    setResizable (true, true);
+    setResizeLimits (EditorLayout::minWidth, EditorLayout::minHeight, EditorLayout::maxWidth, EditorLayout::maxHeight);
+    getConstrainer()->setFixedAspectRatio (EditorLayout::aspectRatio);
+    setSize (EditorLayout::designWidth, EditorLayout::designHeight);
+}
+
+NimbaraAudioProcessorEditor::~NimbaraAudioProcessorEditor()
+{
+    setLookAndFeel (nullptr);
+    CaptionTypefaceShare::release();
+}
+
+juce::uint8 NimbaraAudioProcessorEditor::currentGlowAlpha() const noexcept
+{
+    return EditorLayout::epicGlowAlpha (processor.snapshot.epicEngine.load (std::memory_order_relaxed));
+}
+
+void NimbaraAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    // The opaque visualiser covers its area; the window's own pixels inside it (one pixel in
+    // from its edges, which fractional scales blend) need no background.
+    g.excludeClipRegion (EditorLayout::wholePixelsInside (
+        visualizer.getBounds().toFloat().transformedBy (visualizer.getTransform()).reduced (1.0f)));
+    drawBackground (g);
+}
+
+void NimbaraAudioProcessorEditor::drawBackground (juce::Graphics& g)
+{
+    const auto w = getWidth(), h = getHeight();
+    const auto glowAlpha = currentGlowAlpha();
+    background.draw (g, *this, glowAlpha, [&] (juce::Graphics& layer) { paintBackground (layer, w, h, glowAlpha); });
+}
+
+void NimbaraAudioProcessorEditor::paintBackdropOfVisualizer (juce::Graphics& g)
+{
+    // From the visualiser's coordinates back to the window's: undo its transform, then its position.
+    const auto toVisualizer = visualizer.getTransform().inverted().translated (-visualizer.getPosition().toFloat());
+    g.addTransform (toVisualizer);
+    drawBackground (g);
+}
+
+void NimbaraAudioProcessorEditor::paintBackground (juce::Graphics& g, int w, int h, juce::uint8 glowAlpha)
+{
+    const auto wf = (float)w;
+    const auto hf = (float)h;
+
+    juce::ColourGradient gradient (CustomLookAndFeel::backgroundColour, 0.0f, 0.0f, juce::Colour (0xff090b10), wf, hf,
+                                   false);
+    gradient.addColour (0.42, juce::Colour (0xff121820));
+    g.setGradientFill (gradient);
+    g.fillRect (0, 0, w, h);
+
+    g.setColour (CustomLookAndFeel::accentColour.withAlpha (EditorLayout::blueGlowAlpha));
+    g.fillEllipse (EditorLayout::blueGlow);
+    g.setColour (CustomLookAndFeel::accentCyanColour.withAlpha (EditorLayout::cyanGlowAlpha));
+    g.fillEllipse (EditorLayout::cyanGlow);
+
+    if (glowAlpha > 0)
+    {
+        g.setColour (CustomLookAndFeel::epicGlowColour.withAlpha (glowAlpha));
+        g.fillEllipse (EditorLayout::epicGlowArea (w, h));
+    }
+
+    g.setColour (CustomLookAndFeel::accentCyanColour.withAlpha (EditorLayout::gridAlpha));
+    for (const auto x : EditorLayout::gridLines (w))
+        g.fillRect (x, 0, 1, h);
+    for (const auto y : EditorLayout::gridLines (h))
+        g.fillRect (0, y, w, 1);
+}
+
+void NimbaraAudioProcessorEditor::resized()
+{
+    const auto transform = EditorLayout::placementFor (getWidth(), getHeight()).transform();
+    const std::pair<juce::Component*, juce::Rectangle<int>> children[] = {
+        { &presetBar, EditorLayout::presetBar },   { &spacePanel, EditorLayout::spacePanel },
+        { &visualizer, EditorLayout::visualizer }, { &dampPanel, EditorLayout::dampPanel },
+        { &epicPanel, EditorLayout::epicPanel },
+    };
+
+    for (const auto& [child, design] : children)
+    {
+        child->setTransform ({});
+        child->setBounds (design);
+        child->setTransform (transform);
+    }
+}

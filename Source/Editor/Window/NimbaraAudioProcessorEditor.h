@@ -1,0 +1,46 @@
+#pragma once
+
+#include "Core/NimbaraAudioProcessor.h"
+#include "Editor/Drawing/LayerCache.h"
+#include "Editor/LookAndFeel/CustomLookAndFeel.h"
+#include "Editor/Panels/DampFilterPanelComponent.h"
+#include "Editor/Panels/EpicPanelComponent.h"
+#include "Editor/Panels/SpacePanelComponent.h"
+#include "Editor/PresetBar/PresetBarComponent.h"
+#include "Editor/Visualizer/ReverbVisualizerComponent.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// The plug-in window: the children on a fixed 1120 × 680 design canvas, scaled uniformly and
+// centred in whatever window the host gives, over a background drawn in window pixels. The host
+// owns it; it lives on the message thread and reads the processor only through its published
+// values and parameters.
+class NimbaraAudioProcessorEditor : public juce::AudioProcessorEditor
+{
+public:
+    explicit NimbaraAudioProcessorEditor (NimbaraAudioProcessor&);
+    ~NimbaraAudioProcessorEditor() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+private:
+    NimbaraAudioProcessor& processor;
+    CustomLookAndFeel lookAndFeel;
+    PresetBarComponent presetBar;
+    SpacePanelComponent spacePanel;
+    ReverbVisualizerComponent visualizer;
+    DampFilterPanelComponent dampPanel;
+    EpicPanelComponent epicPanel;
+
+    // The background changes only with the window's size, its pixel scale and the epic glow's
+    // alpha (six values), but the visualiser and the meters repaint over it 30 times a second.
+    LayerCache background { LayerCache::Kind::opaque };
+
+    juce::uint8 currentGlowAlpha() const noexcept;
+    void drawBackground (juce::Graphics&);
+    void paintBackdropOfVisualizer (juce::Graphics&);
+    static void paintBackground (juce::Graphics&, int width, int height, juce::uint8 glowAlpha);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NimbaraAudioProcessorEditor)
+};
