@@ -99,7 +99,8 @@ Monkey::Monkey (MonkeyHost& h, XInputDriver& i, std::uint32_t seed, bool shouldT
 void Monkey::log (const std::string& what)
 {
     if (trace)
-        std::cout << "step " << steps << ": " << what << std::endl;
+        std::cout << "step " << steps << " (" << juce::String (juce::Time::getMillisecondCounterHiRes() * 0.001, 2)
+                  << " s): " << what << std::endl;
 }
 
 void Monkey::pump (int milliseconds)

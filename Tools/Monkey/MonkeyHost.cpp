@@ -101,7 +101,19 @@ void MonkeyHost::openEditor (juce::Point<int> topLeft)
     editor->setVisible (true);
 }
 
-void MonkeyHost::closeEditor() { editor.reset(); }
+void MonkeyHost::closeEditor()
+{
+    if (editor == nullptr)
+        return;
+
+    // The framework's X11 embedding on the host side (XEmbedComponent in 7.0.5) answers each
+    // ConfigureNotify of the plug-in's window with an asynchronous call that holds a plain pointer
+    // to itself; deleted before that call runs, the host crashes in it. So the window is hidden
+    // (nothing resizes it any more) and the calls already queued run before it goes.
+    editor->setVisible (false);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    editor.reset();
+}
 
 void MonkeyHost::resizeEditor (int width, int height)
 {
