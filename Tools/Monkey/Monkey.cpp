@@ -15,7 +15,7 @@ struct Target
     int x, y, width, height;
 };
 
-const std::array<Target, 34> targets { {
+const std::array<Target, 37> targets { {
     // the preset bar's row
     { "bank list", 198, 20, 100, 32 },
     { "preset list", 308, 20, 200, 32 },
@@ -28,7 +28,11 @@ const std::array<Target, 34> targets { {
     { "menu", 844, 20, 80, 32 },
     { "BYPASS", 934, 20, 84, 32 },
     { "KILL", 1028, 20, 54, 32 },
-    { "menu", 844, 20, 80, 32 }, // the menu and the lists open dialogs and menus: twice as likely
+    // the menu and the lists open menus, dialogs and file choosers: more likely than the rest
+    { "menu", 844, 20, 80, 32 },
+    { "menu", 844, 20, 80, 32 },
+    { "menu", 844, 20, 80, 32 },
+    { "menu", 844, 20, 80, 32 },
     { "bank list", 198, 20, 100, 32 },
     { "preset list", 308, 20, 200, 32 },
     { "SAVE", 588, 20, 54, 32 },
@@ -298,7 +302,7 @@ void Monkey::actOnEditor (Dice& dice, const Window& window)
     }
     else if (roll < 52)
     {
-        const auto dx = dice.between (-250, 250), dy = dice.between (-250, 250), moves = dice.between (1, 12);
+        const auto dx = dice.between (-250, 250), dy = dice.between (-250, 250), moves = dice.between (1, 6);
         log ("drag " + where + " by " + std::to_string (dx) + ", " + std::to_string (dy));
         drag (x, y, dx, dy, moves);
     }
@@ -381,7 +385,7 @@ void Monkey::actOnDialog (Dice& dice, const Window& dialog)
     const auto name = "\"" + dialog.title + "\"";
 
     // Keys go to the window under the pointer.
-    if (roll >= 60 && roll < 90)
+    if (roll >= 50 && roll < 90)
         input.moveTo (b.x + b.width / 2, b.y + b.height / 2);
 
     if (roll < 35)
@@ -393,7 +397,7 @@ void Monkey::actOnDialog (Dice& dice, const Window& dialog)
         log ("click " + name + " at " + std::to_string (x) + ", " + std::to_string (y));
         click (x, y, 1, dice.chance (10) ? 2 : 1);
     }
-    else if (roll < 60)
+    else if (roll < 50)
     {
         // Into a field, then text.
         const auto x = b.x + b.width / 2 + dice.between (-60, 60);
@@ -403,9 +407,9 @@ void Monkey::actOnDialog (Dice& dice, const Window& dialog)
         pump (20);
         typeText (dice);
     }
-    else if (roll < 72)
+    else if (roll < 75)
     {
-        log ("Return in " + name);
+        log ("Return in " + name); // the first button: Save, Yes, Rename, OK
         input.key ("Return");
     }
     else if (roll < 82)
