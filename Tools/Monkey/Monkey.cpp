@@ -200,6 +200,10 @@ void Monkey::step()
     const auto dialog =
         std::find_if (windows.rbegin(), windows.rend(), [&] (const Window& w) { return ! w.popup && w.id != editorId; });
 
+    for (const auto& window : windows)
+        if (window.id != editorId && counted.insert (window.id).second)
+            ++seen[window.title.empty() ? "(untitled)" : window.title];
+
     editorBounds = editor != windows.end() ? editor->bounds : XInputDriver::Bounds {};
     chooserShowing = std::any_of (windows.begin(), windows.end(), [] (const Window& w) { return isChooser (w.title); });
 

@@ -5,7 +5,9 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,9 @@ public:
 
     // Closes the editor, lets the windows go, and records any window of this process still showing.
     void closeEditorAndCheck (const std::string& when);
+
+    // The windows that showed besides the editor, by title, with how many of each: what was reached.
+    const std::map<std::string, int>& windowsSeen() const noexcept { return seen; }
 
     // What went wrong so far, one line each.
     const std::vector<std::string>& problems() const noexcept { return found; }
@@ -71,4 +76,6 @@ private:
     XInputDriver::Bounds editorBounds; // empty while the editor is closed
     bool chooserShowing = false;       // then keys go nowhere but into the chooser's own actions
     std::vector<std::string> found;
+    std::set<unsigned long> counted;
+    std::map<std::string, int> seen;
 };

@@ -78,6 +78,7 @@ int run (const Options& options)
     juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).createDirectory();
 
     std::vector<std::string> problems;
+    std::string reached;
     int steps = 0, banks = 0;
     std::int64_t blocks = 0, changes = 0;
     {
@@ -92,6 +93,8 @@ int run (const Options& options)
 
         monkey.closeEditorAndCheck ("at the end");
         problems = monkey.problems();
+        for (const auto& [title, count] : monkey.windowsSeen())
+            reached += " \"" + title + "\" " + std::to_string (count);
         steps = monkey.stepsTaken();
         blocks = host.blocksProcessed();
         changes = host.automatedChanges();
@@ -103,6 +106,7 @@ int run (const Options& options)
 
     std::cout << "monkey: " << steps << " steps, " << blocks << " audio blocks, " << changes << " automated changes, "
               << banks << " bank files checked" << std::endl;
+    std::cout << "monkey: windows besides the editor:" << (reached.empty() ? " none" : reached) << std::endl;
     if (blocks == 0)
         problems.push_back ("no audio was processed");
 
