@@ -431,9 +431,10 @@ void Monkey::actOnDialog (Dice& dice, const Window& dialog)
     }
 }
 
-// The framework's own file chooser: a heading, the folder list and path at the top, the file list,
-// the file name field, then the buttons. The monkey keeps away from the folder list and path, so it
-// never leaves the folder the chooser opened in and writes nothing outside its scratch folders.
+// The framework's own file chooser, 600 × 500: a heading, the folder list and path at the top, the
+// file list, the file name field 63 px above the bottom and the buttons 24 px above it. The monkey
+// keeps away from the folder list and path, so it never leaves the folder the chooser opened in and
+// writes nothing outside its scratch folders.
 void Monkey::actOnChooser (Dice& dice, const Window& chooser)
 {
     const auto& b = chooser.bounds;
@@ -452,8 +453,10 @@ void Monkey::actOnChooser (Dice& dice, const Window& chooser)
     }
     else if (roll < 65)
     {
-        const auto x = b.x + dice.between (20, std::max (20, b.width - 30));
-        const auto y = b.y + dice.between (b.height * 3 / 10, std::max (b.height * 3 / 10, b.height - 110));
+        // The list runs from below the folder row (which ends 70 px down) to 85 px above the bottom;
+        // half the clicks go to its first rows, where the files are.
+        const auto x = b.x + dice.between (30, std::max (30, b.width - 30));
+        const auto y = b.y + (dice.chance (50) ? dice.between (84, 200) : dice.between (84, std::max (84, b.height - 90)));
         const auto twice = dice.chance (40);
         log ((twice ? "double-click " : "click ") + name + "'s file list at " + std::to_string (x) + ", "
              + std::to_string (y));
