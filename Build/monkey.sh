@@ -9,8 +9,13 @@ cd "$(dirname "$0")/.."
 
 [ $# -ge 1 ] || { echo "usage: Build/monkey.sh SECONDS [SEED] [--trace]"; exit 2; }
 seconds=$1
-seed=${2:-$(( (RANDOM << 15 | RANDOM) % 2147483647 ))}
-shift $(( $# >= 2 ? 2 : 1 ))
+shift
+if [ $# -ge 1 ] && [[ $1 != --* ]]; then
+    seed=$1
+    shift
+else
+    seed=$(( (RANDOM << 15 | RANDOM) % 2147483647 ))
+fi
 
 bash Build/deps.sh
 build=${NIMBARA_BUILD_DIR:-cmake-build}
