@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(juce-modules-source cmake ninja-build pkg-config g++ ccache clang-format libgtest-dev libbenchmark-dev
-          ladspa-sdk xvfb xauth twm x11-apps x11-utils python3 fonts-dejavu-core "$@")
+          ladspa-sdk xvfb xauth twm x11-apps x11-utils libxtst-dev python3 fonts-dejavu-core "$@")
 
 missing=()
 for p in "${packages[@]}"; do
