@@ -14,8 +14,10 @@ configure() { # dir sanitizers
 
 configure cmake-build-asan "address;undefined"
 cmake --build cmake-build-asan -j2
+# With DISPLAY at a live X server without a window manager, as next to a stray Xvfb: the suite
+# must pass as it does without one, since only the window tests use an X server (their own).
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir cmake-build-asan --output-on-failure -j2
+    bash Tests/Xvfb/PrivateDisplay.sh --bare ctest --test-dir cmake-build-asan --output-on-failure -j2
 
 configure cmake-build-tsan "thread"
 cmake --build cmake-build-tsan -j2 --target nimbara-tests

@@ -312,7 +312,7 @@ void collectOthers (juce::Component& parent, const std::vector<juce::Component*>
 
 TEST (EditorWindowOnScreen, FramesRepaintOnlyTheVisualiserAndTheMetersAndNothingWhileHidden)
 {
-    if (std::getenv ("DISPLAY") == nullptr)
+    if (! hasDesktop())
         GTEST_SKIP() << "no X display";
 
     ProcessorHarness harness;

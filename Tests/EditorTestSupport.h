@@ -48,6 +48,10 @@ inline float getReal (NimbaraAudioProcessor& processor, const char* id)
     return parameter->convertFrom0to1 (parameter->getValue());
 }
 
+// Whether the framework reached an X server, so windows can go on the desktop. The suite is given
+// a DISPLAY no server answers unless it runs under an X server of its own.
+inline bool hasDesktop() { return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr; }
+
 // Installs the editor's look and feel on a component for the life of the object.
 struct ScopedLook
 {

@@ -270,7 +270,7 @@ TEST (EditorWindow, EditorsShareTheCaptionTypefaceAndTheLastOneToClosePutsTheDef
 // editor-window test; skipped without a display.
 TEST (EditorWindowOnScreen, ClosingTheEditorWhileADialogIsOpenTakesTheDialogWithIt)
 {
-    if (std::getenv ("DISPLAY") == nullptr)
+    if (! hasDesktop())
         GTEST_SKIP() << "no X display";
 
     NimbaraAudioProcessor processor;

@@ -3,6 +3,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "XLibraryPin.h"
+
 #include <gtest/gtest.h>
 
 #include <pluginterfaces/base/ipluginbase.h>
@@ -476,7 +478,8 @@ TEST_F (Vst3HostTest, StateRoundTripsThroughTheHost)
 // scales.
 TEST_F (Vst3HostTest, EditorOpensResizesAtItsRatioAndScalesOnce)
 {
-    if (std::getenv ("DISPLAY") == nullptr)
+    // Asks the framework, not DISPLAY: ctest gives the tests a DISPLAY no server answers.
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
         GTEST_SKIP() << "no X display";
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
@@ -563,6 +566,7 @@ TEST_F (Vst3HostTest, EditorOpensAndClosesShownOrNeverAttached)
 
 int main (int argc, char** argv)
 {
+    pinXLibrary();
     testing::InitGoogleTest (&argc, argv);
     const juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();

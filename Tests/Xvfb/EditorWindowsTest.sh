@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The editor in real X11 windows: run inside xvfb-run. Starts a window manager, then
+# The editor in real X11 windows, on the X server and window manager PrivateDisplay.sh starts for
+# it (run it through that script):
 #  - the CLAP host test embeds the editor in a window of its own, sizes it through the CLAP gui
 #    interface (100 %, 75 %, 200 %, a host-imposed 2000 x 680, host scale 2) and checks from the
 #    X server's pixels where the canvas sits;
@@ -15,23 +16,17 @@ shopt -s nullglob
 clapHost=$1 vst3Host=$2 standalone=$3 unitTests=$4 out=$5
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$out"
-for tool in twm xwd xwininfo python3; do
+for tool in xwd xwininfo python3; do
     command -v "$tool" > /dev/null || { echo "$tool is missing: run Build/deps.sh"; exit 1; }
 done
 rm -f "$out"/*.png "$out"/*.ppm "$out"/*.xwd
 
-# twm wants the C locale (its fontset otherwise fails) and, with our rc file, never waits for a
-# person to place a window.
-LC_ALL=C twm -f "$here/twmrc" &
-wm=$!
 home=$(mktemp -d)
 cleanup() {
-    kill "$wm" 2> /dev/null || true
     [ -n "${app:-}" ] && kill "$app" 2> /dev/null || true
     rm -rf "$home"
 }
 trap cleanup EXIT
-sleep 0.5
 
 failed=0
 
