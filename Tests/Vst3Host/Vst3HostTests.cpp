@@ -540,13 +540,13 @@ TEST_F (Vst3HostTest, EditorOpensResizesAtItsRatioAndScalesOnce)
 // closing the editor either way trips no assertion (the fixture checks that in a Debug build).
 TEST_F (Vst3HostTest, EditorOpensAndClosesShownOrNeverAttached)
 {
-    if (std::getenv ("DISPLAY") == nullptr)
-        GTEST_SKIP() << "no X display";
-
     // Shown last: the framework's X11 embedding may leave a message behind for the window it
-    // deleted, and nothing here dispatches messages after that.
+    // deleted, and nothing here dispatches messages after that. Shown only where there is a display.
+    const auto hasDisplay = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
     for (const auto shown : { false, true })
     {
+        if (shown && ! hasDisplay)
+            break;
         SCOPED_TRACE (shown ? "shown" : "never attached");
         std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
         ASSERT_NE (editor, nullptr);
