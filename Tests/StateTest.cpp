@@ -97,15 +97,20 @@ TEST (State, MissingEntryLeavesThatParameterAsItWas)
     EXPECT_NEAR (target.get ("outputGainDb"), 7.3f, 1e-5f);
 }
 
-TEST (State, NonFiniteValuesInABlobAreIgnored)
+// Found by fuzzing too: an exponent of many digits overflowed the framework's number parser.
+TEST (State, NonFiniteAndUnreadableValuesInABlobAreIgnored)
 {
     ProcessorHarness h;
     h.set ("size", 42.0f);
     h.set ("decaySec", 3.0f);
+    h.set ("stereoWidth", 80.0f);
+    h.set ("modDepth", 30.0f);
 
     auto xml = h.processor.parameters.copyState().createXml();
     xml->getChildByAttribute ("id", "size")->setAttribute ("value", "nan");
     xml->getChildByAttribute ("id", "decaySec")->setAttribute ("value", "inf");
+    xml->getChildByAttribute ("id", "stereoWidth")->setAttribute ("value", "1e555555555555");
+    xml->getChildByAttribute ("id", "modDepth")->setAttribute ("value", "2E-0000000000007555555555");
     xml->getChildByAttribute ("id", "wetDry")->setAttribute ("value", "12");
     juce::MemoryBlock blob;
     juce::AudioProcessor::copyXmlToBinary (*xml, blob);
@@ -113,6 +118,8 @@ TEST (State, NonFiniteValuesInABlobAreIgnored)
     h.processor.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
     EXPECT_EQ (h.get ("size"), 42.0f);
     EXPECT_EQ (h.get ("decaySec"), 3.0f);
+    EXPECT_EQ (h.get ("stereoWidth"), 80.0f);
+    EXPECT_EQ (h.get ("modDepth"), 30.0f);
     EXPECT_EQ (h.get ("wetDry"), 12.0f);
 }
 

@@ -15,6 +15,22 @@ void copyFirstOfEachProperty (const juce::ValueTree& from, juce::ValueTree& to)
             to.setProperty (name, from[name], nullptr);
     }
 }
+
+// Whether the framework can turn a value's text into a number safely: its parser gathers an
+// exponent's digits in an int, which overflows (undefined behaviour) past nine of them. No double
+// has an exponent of more than three digits, so text with more is damage, not a value.
+bool hasReadableExponent (const juce::var& value)
+{
+    if (! value.isString())
+        return true;
+    const auto text = value.toString();
+    const auto e = text.indexOfAnyOf ("eE");
+    if (e < 0)
+        return true;
+    auto digits = text.substring (e + 1).trimCharactersAtStart ("+-").initialSectionContainingOnly ("0123456789");
+    digits = digits.trimCharactersAtStart ("0");
+    return digits.length() <= 4;
+}
 } // namespace
 
 void ParameterState::replace (juce::AudioProcessorValueTreeState& parameters, juce::ValueTree newState)
@@ -34,9 +50,11 @@ void ParameterState::replace (juce::AudioProcessorValueTreeState& parameters, ju
         juce::ValueTree entry (paramType);
         copyFirstOfEachProperty (child, entry);
 
-        // "nan" or "inf" from a damaged document would otherwise become the parameter's value. Every
-        // such entry goes, not only the first of its id: the framework applies them all.
-        if (entry.hasProperty (valueKey) && ! std::isfinite (static_cast<double> (entry[valueKey])))
+        // "nan" or "inf" from a damaged document would otherwise become the parameter's value, and an
+        // exponent of many digits cannot even be read. Every such entry goes, not only the first of
+        // its id: the framework applies them all.
+        if (entry.hasProperty (valueKey)
+            && (! hasReadableExponent (entry[valueKey]) || ! std::isfinite (static_cast<double> (entry[valueKey]))))
             continue;
 
         state.appendChild (entry, nullptr);
