@@ -47,6 +47,17 @@ inline __m128i blendFour (__m128i target, __m128i colours, __m128i amounts) noex
 }
 #endif
 
+#if NIMBARA_CANVAS_SSE2
+// Four colours of a gradient's table, at four indices already within it.
+inline void gatherFour (const Pixel* table, __m128i indices, juce::uint32* out) noexcept
+{
+    alignas (16) int index[4];
+    _mm_store_si128 ((__m128i*)index, indices);
+    for (int i = 0; i < 4; ++i)
+        out[i] = table[index[i]].getNativeARGB();
+}
+#endif
+
 // `count` pixels from `first` take colours from `colours.at (x)` (`colours.atFour (x, out)` for
 // four at once), each by `amount`.
 template <typename Colours>
@@ -156,10 +167,7 @@ struct LinearColours
         const auto lastV = _mm_set1_epi32 (last);
         const auto above = _mm_cmpgt_epi32 (steps, lastV);
         steps = _mm_or_si128 (_mm_and_si128 (above, lastV), _mm_andnot_si128 (above, steps));
-        alignas (16) int index[4];
-        _mm_store_si128 ((__m128i*)index, steps);
-        for (int i = 0; i < 4; ++i)
-            out[i] = table[index[i]].getNativeARGB();
+        gatherFour (table, steps, out);
 #else
         for (int i = 0; i < 4; ++i)
             out[i] = at (x + i).getNativeARGB();
@@ -208,10 +216,7 @@ struct RadialColours
         auto indices = _mm_cvttps_epi32 (
             _mm_add_ps (_mm_mul_ps (_mm_sqrt_ps (d2), _mm_set1_ps (indexPerDistance)), _mm_set1_ps (0.5f)));
         indices = _mm_or_si128 (_mm_and_si128 (beyond, _mm_set1_epi32 (last)), _mm_andnot_si128 (beyond, indices));
-        alignas (16) int index[4];
-        _mm_store_si128 ((__m128i*)index, indices);
-        for (int i = 0; i < 4; ++i)
-            out[i] = table[index[i]].getNativeARGB();
+        gatherFour (table, indices, out);
 #else
         for (int i = 0; i < 4; ++i)
             out[i] = at (x + i).getNativeARGB();
