@@ -1,5 +1,5 @@
--- Second process: reopens the saved session, checks that Nimbara is back on the bus with the values
--- the host set, and exports the first three seconds of the session to export/nimbara-tail.wav.
+-- Second process: reopens the saved session and checks that Nimbara is back on the bus with the
+-- values the host set.
 dofile (os.getenv ("NIMBARA_ARDOUR_COMMON"))
 
 start_engine ()
@@ -22,16 +22,9 @@ if check (nimbara ~= nil, "Nimbara is back on the bus") then
     end
 end
 
-local export = Session:simple_export ()
-export:set_name ("nimbara-tail")
-export:set_folder (session_dir .. "/export")
-export:set_range (0, 3 * rate)
-check (export:set_preset ("3bffefcf-6ed4-4bb6-b989-ff6175654d5b"), "the test's export preset (32-bit float WAV) is found")
-check (export:run_export (), "the session exports")
-
 -- Lua's references to routes and processors must go before the session: collected after it,
 -- they would tear down ports of an engine that no longer exists.
-bus, nimbara, export = nil, nil, nil
+bus, nimbara = nil, nil
 collectgarbage ()
 close_session ()
 print ("done")

@@ -7,8 +7,14 @@
 #   2. one process creates a session, inserts Nimbara on a stereo bus after a 50 ms noise burst,
 #      changes parameters through the host, plays the session in real time and checks that the
 #      sound rings on after the burst, and saves (ArdourCreateSession.lua);
-#   3. a new process reopens the session, finds the values again and exports three seconds
-#      (ArdourReopenSession.lua), whose tail must show the reverb (WavTail.py).
+#   3. a new process reopens the session and finds the values again (ArdourReopenSession.lua);
+#   4. another exports three seconds (ArdourExportSession.lua), whose tail must show the reverb
+#      (WavTail.py).
+#
+# Ardour 7.3's export fails now and then on its own: on this machine about one run in five of a
+# session with an empty bus and no Nimbara installed corrupts the heap (glibc aborts when the export
+# object is collected) or hangs, and `ardour7-export` does the same. So the export alone is tried up
+# to five times; every other step must pass at once, and an export failing five times fails the test.
 #
 #   bash Tests/Packaging/ArdourSessionTest.sh [VST3-BUNDLE]   (default /usr/lib/vst3/Nimbara.vst3)
 #
@@ -83,8 +89,26 @@ fi
 echo "== session: create, play, change, save"
 ardour "$here/ArdourCreateSession.lua"
 
-echo "== session: reopen and export"
+echo "== session: reopen"
 ardour "$here/ArdourReopenSession.lua"
+
+echo "== session: export"
+export_log=$scratch/ArdourExportSession.log
+for attempt in 1 2 3 4 5; do
+    rm -rf "$NIMBARA_SESSION_DIR/export"
+    status=0
+    timeout 120 ardour7-lua "$here/ArdourExportSession.lua" > "$export_log" 2>&1 || status=$?
+    if [ $status = 0 ] && grep -q '^done$' "$export_log" && ! grep -q '^FAILED' "$export_log"; then
+        break
+    fi
+    if [ $attempt -lt 5 ]; then
+        tail -n 3 "$export_log"
+        echo "   Ardour's export failed (status $status) on attempt $attempt; trying again"
+    else
+        [ $status = 0 ] || echo "FAILED: ardour7-lua exited with status $status" >> "$export_log"
+    fi
+done
+count "$export_log" ArdourExportSession.lua
 
 export_file=$NIMBARA_SESSION_DIR/export/nimbara-tail.wav
 if [ -f "$export_file" ]; then
