@@ -64,15 +64,17 @@ struct CountingImage : juce::CachedComponentImage
         ++repaints;
         return true;
     }
-    bool invalidate (const juce::Rectangle<int>&) override
+    bool invalidate (const juce::Rectangle<int>& area) override
     {
         ++repaints;
+        lastArea = area;
         return true;
     }
     void releaseResources() override {}
 
     juce::Component& owner;
     int paints = 0, repaints = 0;
+    juce::Rectangle<int> lastArea;
 };
 } // namespace
 
@@ -193,7 +195,7 @@ TEST (LayerCache, PaintsALayerOnlyWhenItsSizeScaleOrVersionChanges)
     EXPECT_EQ (cache.getRenderCount(), painted);
 }
 
-TEST (LevelMeter, RepaintsOnlyWhenItsBarWouldChange)
+TEST (LevelMeter, RepaintsOnlyWhereItsBarChanges)
 {
     float level = 0.0f;
     LevelMeterComponent meter ("OUT", [&level] { return level; });
@@ -201,6 +203,10 @@ TEST (LevelMeter, RepaintsOnlyWhenItsBarWouldChange)
     meter.setVisible (true);
     auto& counter = CountingImage::install (meter);
     draw (meter);
+    const auto barEnd = [] (float l) {
+        const auto bar = LevelMeterComponent::barFor (l, 210.0f, 14.0f);
+        return bar.cyan.getRight();
+    };
 
     const struct
     {
@@ -210,17 +216,58 @@ TEST (LevelMeter, RepaintsOnlyWhenItsBarWouldChange)
         { 0.0f, false },   // as drawn
         { 0.005f, false }, // below -40 dB: still an empty trough
         { 0.5f, true },    // a bar
-        { 0.5f, true },    // not yet painted: the bar on screen is still the empty one
+        { 0.5f, false },   // already asked for
+        { 0.6f, true },    // a longer bar: only between the two ends
+        { 2.0f, true },    // into the red: from the cyan's end to the red's
     };
     for (const auto& step : steps)
     {
+        const auto before = counter.repaints;
+        const auto endBefore = barEnd (level);
         level = step.level;
         EXPECT_EQ (meter.refresh(), step.repaints) << step.level;
+        EXPECT_EQ (counter.repaints - before, step.repaints ? 1 : 0) << step.level;
+        if (step.repaints && step.level == 0.6f)
+        {
+            EXPECT_LE (counter.lastArea.getX(), (int)endBefore - 2);
+            EXPECT_GE (counter.lastArea.getRight(), (int)barEnd (0.6f) + 2);
+            EXPECT_LT (counter.lastArea.getWidth(), 30) << counter.lastArea.toString();
+            EXPECT_EQ (counter.lastArea.getHeight(), 14);
+        }
     }
-    EXPECT_EQ (counter.repaints, 3); // once as the counter went in, then once per refresh that found a new bar
-    draw (meter);
-    EXPECT_FALSE (meter.refresh()); // painted now
+
+    // A paint draws the bar the refresh asked for, even if the level has moved on since: the
+    // pixels outside the repainted area show that bar too.
+    level = 0.01f;
+    const auto mixed = draw (meter);
+    level = 2.0f;
     meter.setCachedComponentImage (nullptr);
+    const auto whole = draw (meter);
+    EXPECT_EQ (channelDistance (mixed.getPixelAt (150, 7), whole.getPixelAt (150, 7)), 0);
+    EXPECT_FALSE (meter.refresh());
+}
+
+TEST (LevelMeter, ChangedAreaCoversWhatChangedAndNoMore)
+{
+    const auto bounds = juce::Rectangle<int> (0, 0, 210, 14);
+    const auto bar = [] (float level) { return LevelMeterComponent::barFor (level, 210.0f, 14.0f); };
+    EXPECT_TRUE (LevelMeterComponent::changedArea (bar (0.5f), bar (0.5f), bounds).isEmpty());
+    // Another size: everything.
+    EXPECT_EQ (LevelMeterComponent::changedArea (LevelMeterComponent::barFor (0.5f, 200.0f, 14.0f), bar (0.5f), bounds),
+               bounds);
+    // From empty to a bar and back: the bar's stretch, never the caption.
+    for (const auto& [from, to] : { std::pair { 0.0f, 0.5f }, std::pair { 0.5f, 0.0f } })
+    {
+        const auto area = LevelMeterComponent::changedArea (bar (from), bar (to), bounds);
+        const auto fill = bar (juce::jmax (from, to)).cyan;
+        EXPECT_LE (area.getX(), (int)fill.getX());
+        EXPECT_GE (area.getRight(), (int)fill.getRight());
+        EXPECT_GE (area.getX(), 28);
+    }
+    // Into the red and out of it: both fills' ends.
+    const auto area = LevelMeterComponent::changedArea (bar (0.8f), bar (1.6f), bounds);
+    EXPECT_LE (area.getX(), (int)bar (0.8f).cyan.getRight());
+    EXPECT_GE (area.getRight(), (int)bar (1.6f).red.getRight());
 }
 
 // Vertical blanks of displays of many rates, each a little early or late, give 30 ticks a second,
@@ -509,4 +556,60 @@ TEST (VisualizerCanvas, LinesMatchTheFrameworksLines)
         EXPECT_LE (off, 12) << what;
         EXPECT_LE (worst, 64) << what;
     }
+}
+
+TEST (VisualizerCanvas, AFillFromAComposedGradientEqualsTheBlendedFill)
+{
+    // A background that differs from pixel to pixel, so a copy from the wrong place would show.
+    const auto background = [] (int side) {
+        juce::Image image (juce::Image::ARGB, side, side, false, juce::SoftwareImageType());
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                image.setPixelAt (x, y,
+                                  juce::Colour ((juce::uint8) (x * 3), (juce::uint8) (y * 5), (juce::uint8) (x ^ y),
+                                                (juce::uint8) (96 + (x + y) % 160)));
+        return image;
+    };
+    juce::Path wave;
+    wave.startNewSubPath (2.0f, 30.0f);
+    for (int n = 1; n <= 40; ++n)
+        wave.lineTo (2.0f + 1.9f * (float)n, 30.0f + 12.0f * std::sin (0.4f * (float)n));
+    wave.lineTo (78.0f, 78.0f);
+    wave.lineTo (2.0f, 78.0f);
+    wave.closeSubPath();
+
+    for (const auto radial : { false, true })
+        for (const auto scale : { 1.0f, 1.5f })
+        {
+            juce::ColourGradient gradient (juce::Colour (0x6638d8ff), 5.0f, 30.0f, juce::Colours::transparentBlack, 75.0f,
+                                           78.0f, radial);
+            gradient.addColour (0.45, juce::Colour (0x0838d8ff));
+            const auto transform = juce::AffineTransform::scale (scale);
+            const auto side = (int)std::ceil (80.0f * scale);
+
+            auto expected = background (side);
+            {
+                VisualizerCanvas canvas (expected, transform);
+                canvas.setGradientFill (gradient);
+                canvas.fillPath (wave);
+            }
+            auto composed = background (side);
+            {
+                VisualizerCanvas canvas (composed, transform);
+                canvas.setGradientFill (gradient);
+                canvas.fillRect ({ -1.0f, -1.0f, 82.0f, 82.0f });
+            }
+            auto drawn = background (side);
+            {
+                VisualizerCanvas canvas (drawn, transform);
+                canvas.setGradientFill (gradient, composed);
+                canvas.fillPath (wave);
+            }
+
+            int differing = 0;
+            for (int y = 0; y < side; ++y)
+                for (int x = 0; x < side; ++x)
+                    differing += drawn.getPixelAt (x, y) != expected.getPixelAt (x, y) ? 1 : 0;
+            EXPECT_EQ (differing, 0) << (radial ? "radial" : "linear") << ", scale " << scale;
+        }
 }

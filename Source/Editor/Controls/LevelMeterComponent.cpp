@@ -44,11 +44,50 @@ LevelMeterComponent::Bar LevelMeterComponent::barFor (float level, float w, floa
     return bar;
 }
 
+juce::Rectangle<int> LevelMeterComponent::changedArea (const Bar& before, const Bar& after,
+                                                       juce::Rectangle<int> bounds) noexcept
+{
+    if (before.caption != after.caption || before.trough != after.trough || before.zeroDbX != after.zeroDbX)
+        return bounds;
+
+    std::optional<juce::Range<float>> span;
+    const auto add = [&span] (juce::Rectangle<float> a, juce::Rectangle<float> b) {
+        if (a == b)
+            return;
+        juce::Range<float> part;
+        if (a.isEmpty() || b.isEmpty())
+            part = a.isEmpty() ? juce::Range<float> (b.getX(), b.getRight()) : juce::Range<float> (a.getX(), a.getRight());
+        else if (a.getX() == b.getX())
+            part = juce::Range<float>::between (a.getRight(), b.getRight()); // the same start: only the end moved
+        else
+            part = { std::min (a.getX(), b.getX()), std::max (a.getRight(), b.getRight()) };
+        span = span.has_value() ? span->getUnionWith (part) : part;
+    };
+    add (before.cyan, after.cyan);
+    add (before.red, after.red);
+    if (! span.has_value())
+        return {};
+    // The fills' rounded corners and their anti-aliased edges reach a little past their ends.
+    const auto reach = 3.0f;
+    const auto left = (int)std::floor (span->getStart() - reach), right = (int)std::ceil (span->getEnd() + reach);
+    return juce::Rectangle<int> (left, bounds.getY(), right - left, bounds.getHeight()).getIntersection (bounds);
+}
+
 bool LevelMeterComponent::refresh()
 {
-    if (drawn.has_value() && *drawn == barFor (source(), (float)getWidth(), (float)getHeight()))
+    const auto bar = barFor (source(), (float)getWidth(), (float)getHeight());
+    if (! drawn.has_value())
+    {
+        drawn = bar;
+        repaint();
+        return true;
+    }
+    const auto area = changedArea (*drawn, bar, getLocalBounds());
+    if (area.isEmpty())
         return false;
-    repaint();
+    // The paint draws this bar, not the level at that moment: only this area is repainted.
+    drawn = bar;
+    repaint (area);
     return true;
 }
 
@@ -56,8 +95,11 @@ void LevelMeterComponent::paint (juce::Graphics& g)
 {
     const auto w = (float)getWidth();
     const auto h = (float)getHeight();
-    const auto bar = barFor (source(), w, h);
-    drawn = bar;
+    // The bar the last refresh asked for, unless there was none or the size has changed since.
+    const auto current = barFor (source(), w, h);
+    if (! drawn.has_value() || drawn->trough != current.trough)
+        drawn = current;
+    const auto bar = *drawn;
 
     g.setColour (juce::Colour (0xff090b10));
     g.fillRoundedRectangle (bar.trough, 2.0f);

@@ -7,8 +7,8 @@
 #include <optional>
 
 // A horizontal peak meter with its caption at the left. It draws whatever its source returns at
-// the moment it paints (the processor publishes levels already smoothed); its owner refreshes it
-// on a timer, and it repaints only when its bar would look different from the last one drawn.
+// the moment its owner refreshes it (the processor publishes levels already smoothed), and
+// repaints only where its bar would look different from the last one.
 class LevelMeterComponent : public juce::Component
 {
 public:
@@ -38,7 +38,12 @@ public:
     };
     static Bar barFor (float level, float width, float height) noexcept;
 
-    // Repaints if the source's level now gives another bar than the one on screen. Returns
+    // Where a meter within `bounds` looks different going from bar `before` to bar `after`: the
+    // stretch between their ends (with the rounded corners' reach), or all of it when more than
+    // the fills changed. Empty when nothing did.
+    static juce::Rectangle<int> changedArea (const Bar& before, const Bar& after, juce::Rectangle<int> bounds) noexcept;
+
+    // Repaints where the source's level now gives another bar than the one on screen. Returns
     // whether it did.
     bool refresh();
 
@@ -50,7 +55,7 @@ public:
 private:
     const juce::String caption;
     const LevelSource source;
-    std::optional<Bar> drawn; // what the last paint showed
+    std::optional<Bar> drawn; // on screen, or asked for by the last refresh
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LevelMeterComponent)
 };

@@ -182,7 +182,7 @@ juce::RectangleList<int> ReverbVisualizerComponent::renderFrame (const DeviceMap
     copyPixels (still, drawn, still.getBounds());
     {
         VisualizerCanvas canvas (drawn, toDevice);
-        paintPicture (canvas);
+        paintPicture (canvas, still);
     }
 
     // Only where this frame differs from the one drawn before does the shown frame change, and
@@ -265,16 +265,17 @@ void ReverbVisualizerComponent::copyPixels (const juce::Image& source, juce::Ima
     }
 }
 
-void ReverbVisualizerComponent::paintPicture (VisualizerCanvas& canvas) const
+void ReverbVisualizerComponent::paintPicture (VisualizerCanvas& canvas, const juce::Image& still) const
 {
     const auto layout = VisualizerLayout::forSize ((float)getWidth(), (float)getHeight());
     const auto level = state.levelSmoothed, epic = state.epicSmoothed;
     const auto colours = Colours::forEpic (epic);
 
-    if (epic > 0.01f)
+    const auto shafts = epic > 0.01f;
+    if (shafts)
         paintShafts (canvas, layout);
 
-    paintWave (canvas, layout, colours.wave);
+    paintWave (canvas, layout, colours.wave, shafts ? nullptr : &still);
 
     const auto radius = VisualizerLayout::coreRadius (state.sizeSmoothed, level, state.pulsePhase);
     if (epic > 0.05f)
@@ -314,8 +315,8 @@ void ReverbVisualizerComponent::paintShafts (VisualizerCanvas& canvas, const Vis
     }
 }
 
-void ReverbVisualizerComponent::paintWave (VisualizerCanvas& canvas, const VisualizerLayout& layout,
-                                           juce::Colour waveColour) const
+void ReverbVisualizerComponent::paintWave (VisualizerCanvas& canvas, const VisualizerLayout& layout, juce::Colour waveColour,
+                                           const juce::Image* onStill) const
 {
     const auto level = state.levelSmoothed;
     const auto points = layout.wave (state.decaySmoothed, read (raw.lowCutHz, 120.0f), read (raw.highCutHz, 14000.0f), level,
@@ -341,12 +342,38 @@ void ReverbVisualizerComponent::paintWave (VisualizerCanvas& canvas, const Visua
         juce::ColourGradient gradient (Colours::at (waveColour, 0.08f + 0.12f * level), area.getX(), layout.waveMiddle,
                                        Colours::transparentBlack, area.getRight(), area.getBottom(), false);
         gradient.addColour (0.45, Colours::at (waveColour, 0.02f));
-        canvas.setGradientFill (gradient);
+        if (onStill != nullptr)
+            canvas.setGradientFill (gradient, stillWithGradient (*onStill, gradient, canvas.getTransform()));
+        else
+            canvas.setGradientFill (gradient);
         canvas.fillPath (fill);
     }
 
     canvas.setColour (Colours::at (waveColour, 0.35f + 0.35f * level));
     canvas.strokePath (wave, juce::PathStrokeType (1.8f));
+}
+
+const juce::Image& ReverbVisualizerComponent::stillWithGradient (const juce::Image& still,
+                                                                 const juce::ColourGradient& gradient,
+                                                                 const juce::AffineTransform& toDevice) const
+{
+    auto& composed = stillWithWaveGradient;
+    const auto stillRenders = card.getRenderCount();
+    if (composed.isValid() && composed.getBounds() == still.getBounds() && composedStillRenders == stillRenders
+        && composedGradient == gradient)
+        return composed;
+
+    if (! composed.isValid() || composed.getBounds() != still.getBounds())
+        composed = juce::Image (juce::Image::ARGB, still.getWidth(), still.getHeight(), false, juce::SoftwareImageType());
+    copyPixels (still, composed, still.getBounds());
+    // Past the frame on every side, so that every pixel is covered fully and takes the blend a
+    // fully covered pixel of the fill gets.
+    VisualizerCanvas canvas (composed, toDevice);
+    canvas.setGradientFill (gradient);
+    canvas.fillRect (getLocalBounds().toFloat().expanded (2.0f));
+    composedStillRenders = stillRenders;
+    composedGradient = gradient;
+    return composed;
 }
 
 void ReverbVisualizerComponent::paintHalo (VisualizerCanvas& canvas, juce::Point<float> core, float radius,

@@ -54,12 +54,17 @@ private:
     // The parts of the card that do not move (what lies behind it, the card, the shadow) and the
     // moving picture over them.
     void paintStillLayer (juce::Graphics&) const;
-    void paintPicture (VisualizerCanvas&) const;
+    // `still` is what the canvas holds before the picture: the still layer.
+    void paintPicture (VisualizerCanvas&, const juce::Image& still) const;
     // Copies `area` of an ARGB picture into one of the same size, ARGB or (opaque) RGB.
     static void copyPixels (const juce::Image& source, juce::Image& target, juce::Rectangle<int> area);
 
     void paintShafts (VisualizerCanvas&, const VisualizerLayout&) const;
-    void paintWave (VisualizerCanvas&, const VisualizerLayout&, juce::Colour waveColour) const;
+    // `onStill` when the wave's fill lies straight on the still layer (nothing drawn before it).
+    void paintWave (VisualizerCanvas&, const VisualizerLayout&, juce::Colour waveColour, const juce::Image* onStill) const;
+    // The still layer with `gradient` blended over all of it (see stillWithWaveGradient).
+    const juce::Image& stillWithGradient (const juce::Image& still, const juce::ColourGradient&,
+                                          const juce::AffineTransform& toDevice) const;
     void paintHalo (VisualizerCanvas&, juce::Point<float> core, float radius, juce::Colour ringColour) const;
     // One copy of the current mode's figure: trail `trail` (0 = newest) at trail angle `angle`.
     struct Copy
@@ -118,6 +123,12 @@ private:
     // Scratch paths for the wave, kept so that their storage is reused from frame to frame. Not
     // state: every use starts by clearing them.
     mutable juce::Path waveScratch, waveFillScratch;
+    // The still layer with the wave fill's gradient blended over all of it, for frames in which
+    // the fill lies straight on that layer: the fill then copies the pixels it covers fully
+    // instead of blending them. Made again when the layer or the gradient changes.
+    mutable juce::Image stillWithWaveGradient;
+    mutable int composedStillRenders = -1;
+    mutable juce::ColourGradient composedGradient;
     juce::Label statusTitleLabel { {}, "ENGINE STATUS" };
     juce::Label statusLabel { {}, "BYPASSED (PURE REVERB)" };
     FrameClock clock { *this, [this] { tick(); } }; // last: stops before what the ticks touch

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #if defined(__SSE2__) || defined(_M_X64)
     #include <emmintrin.h>
@@ -232,6 +233,55 @@ template <typename Colours>
 void fillWith (const juce::EdgeTable& shape, const juce::Image::BitmapData& data, Colours colours)
 {
     EdgeTableFill<Colours> fill { data, colours };
+    shape.iterate (fill);
+}
+
+// As EdgeTableFill, where a copy of the colours blended over the target already exists: fully
+// covered pixels are copied from it.
+template <typename Colours>
+struct ComposedFill : EdgeTableFill<Colours>
+{
+    ComposedFill (const juce::Image::BitmapData& target, Colours& fillColours, const juce::Image::BitmapData& composedPixels)
+        : EdgeTableFill<Colours> { target, fillColours }
+        , composed (composedPixels)
+    {
+    }
+
+    void setEdgeTableYPos (int y) noexcept
+    {
+        EdgeTableFill<Colours>::setEdgeTableYPos (y);
+        source = reinterpret_cast<const Pixel*> (composed.getLinePointer (y));
+    }
+    void handleEdgeTablePixelFull (int x) const noexcept { this->line[x] = source[x]; }
+    void handleEdgeTableLineFull (int x, int width) const noexcept
+    {
+        std::memcpy (this->line + x, source + x, (size_t)width * sizeof (Pixel));
+    }
+    void handleEdgeTableLine (int x, int width, int level) const noexcept
+    {
+        if (level >= 255)
+            handleEdgeTableLineFull (x, width);
+        else
+            EdgeTableFill<Colours>::handleEdgeTableLine (x, width, level);
+    }
+
+    const juce::Image::BitmapData& composed;
+    const Pixel* source = nullptr;
+};
+
+template <typename Colours>
+void fillWith (const juce::EdgeTable& shape, const juce::Image::BitmapData& data, Colours colours,
+               const juce::Image* composed)
+{
+    if (composed == nullptr)
+    {
+        fillWith (shape, data, colours);
+        return;
+    }
+    const juce::Image::BitmapData composedPixels (*composed, juce::Image::BitmapData::readOnly);
+    jassert (composedPixels.width == data.width && composedPixels.height == data.height
+             && composedPixels.pixelStride == (int)sizeof (Pixel));
+    ComposedFill<Colours> fill { data, colours, composedPixels };
     shape.iterate (fill);
 }
 
@@ -503,6 +553,13 @@ void VisualizerCanvas::setGradientFill (const juce::ColourGradient& newGradient)
 {
     gradient = newGradient;
     gradientFill = true;
+    composedGradient = nullptr;
+}
+
+void VisualizerCanvas::setGradientFill (const juce::ColourGradient& newGradient, const juce::Image& composed)
+{
+    setGradientFill (newGradient);
+    composedGradient = &composed;
 }
 
 juce::Rectangle<int> VisualizerCanvas::limitsFor (juce::Rectangle<float> deviceArea) const noexcept
@@ -590,7 +647,7 @@ void VisualizerCanvas::fillEdgeTable (const juce::EdgeTable& shape)
     gradient.createLookupTable (lookupTable.data(), entries);
 
     if (gradient.isRadial)
-        fillWith (shape, pixels, RadialColours (p1, p2, lookupTable.data(), entries - 1));
+        fillWith (shape, pixels, RadialColours (p1, p2, lookupTable.data(), entries - 1), composedGradient);
     else
-        fillWith (shape, pixels, LinearColours (p1, p2, lookupTable.data(), entries - 1));
+        fillWith (shape, pixels, LinearColours (p1, p2, lookupTable.data(), entries - 1), composedGradient);
 }

@@ -18,6 +18,10 @@ public:
 
     void setColour (juce::Colour) noexcept;
     void setGradientFill (const juce::ColourGradient&);
+    // The same gradient, for fills straight onto pixels that `composed` (of the frame's size) holds
+    // with this gradient already blended over them: a pixel the fill covers fully takes composed's
+    // pixel, a copy instead of a blend. Partly covered pixels blend as usual.
+    void setGradientFill (const juce::ColourGradient&, const juce::Image& composed);
 
     void fillPath (const juce::Path&);
     void fillRect (juce::Rectangle<float>);
@@ -27,6 +31,8 @@ public:
     void drawLine (juce::Line<float>, float lineThickness);
     void drawRoundedRectangle (juce::Rectangle<float>, float cornerSize, float lineThickness);
     void strokePath (const juce::Path&, const juce::PathStrokeType&);
+
+    const juce::AffineTransform& getTransform() const noexcept { return toDevice; }
 
     // A path for callers to build shapes in (dots, rings) without allocating one each frame.
     juce::Path& scratch() noexcept { return scratchPath; }
@@ -42,6 +48,7 @@ private:
     juce::Colour colour;
     bool gradientFill = false;
     juce::ColourGradient gradient;
+    const juce::Image* composedGradient = nullptr;
     std::vector<juce::PixelARGB> lookupTable; // the gradient's colours; its storage is kept from fill to fill
     juce::Path scratchPath, strokeScratch, shapeScratch;
 };
