@@ -599,17 +599,24 @@ TEST (VisualizerCanvas, AFillFromAComposedGradientEqualsTheBlendedFill)
                 canvas.setGradientFill (gradient);
                 canvas.fillRect ({ -1.0f, -1.0f, 82.0f, 82.0f });
             }
-            auto drawn = background (side);
+            // Composed over the whole frame, and over too small an area (which must not be used).
+            for (const auto area : { juce::Rectangle<int> (side, side), juce::Rectangle<int> (side, side / 2) })
             {
-                VisualizerCanvas canvas (drawn, transform);
-                canvas.setGradientFill (gradient, composed);
-                canvas.fillPath (wave);
-            }
+                auto partial = composed.createCopy();
+                partial.clear (juce::Rectangle<int> (side, side).withTrimmedTop (area.getHeight()), juce::Colours::red);
+                auto drawn = background (side);
+                {
+                    VisualizerCanvas canvas (drawn, transform);
+                    canvas.setGradientFill (gradient, partial, area);
+                    canvas.fillPath (wave);
+                }
 
-            int differing = 0;
-            for (int y = 0; y < side; ++y)
-                for (int x = 0; x < side; ++x)
-                    differing += drawn.getPixelAt (x, y) != expected.getPixelAt (x, y) ? 1 : 0;
-            EXPECT_EQ (differing, 0) << (radial ? "radial" : "linear") << ", scale " << scale;
+                int differing = 0;
+                for (int y = 0; y < side; ++y)
+                    for (int x = 0; x < side; ++x)
+                        differing += drawn.getPixelAt (x, y) != expected.getPixelAt (x, y) ? 1 : 0;
+                EXPECT_EQ (differing, 0) << (radial ? "radial" : "linear") << ", scale " << scale << ", composed within "
+                                         << area.toString();
+            }
         }
 }

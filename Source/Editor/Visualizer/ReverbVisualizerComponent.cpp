@@ -343,7 +343,12 @@ void ReverbVisualizerComponent::paintWave (VisualizerCanvas& canvas, const Visua
                                        Colours::transparentBlack, area.getRight(), area.getBottom(), false);
         gradient.addColour (0.45, Colours::at (waveColour, 0.02f));
         if (onStill != nullptr)
-            canvas.setGradientFill (gradient, stillWithGradient (*onStill, gradient, canvas.getTransform()));
+        {
+            const auto& toDevice = canvas.getTransform();
+            const auto needed = fill.getBoundsTransformed (toDevice).getSmallestIntegerContainer().expanded (1);
+            const auto& composed = stillWithGradient (*onStill, gradient, toDevice, needed); // sets composedArea
+            canvas.setGradientFill (gradient, composed, composedArea);
+        }
         else
             canvas.setGradientFill (gradient);
         canvas.fillPath (fill);
@@ -355,22 +360,28 @@ void ReverbVisualizerComponent::paintWave (VisualizerCanvas& canvas, const Visua
 
 const juce::Image& ReverbVisualizerComponent::stillWithGradient (const juce::Image& still,
                                                                  const juce::ColourGradient& gradient,
-                                                                 const juce::AffineTransform& toDevice) const
+                                                                 const juce::AffineTransform& toDevice,
+                                                                 juce::Rectangle<int> needed) const
 {
     auto& composed = stillWithWaveGradient;
+    needed = needed.getIntersection (still.getBounds());
     const auto stillRenders = card.getRenderCount();
-    if (composed.isValid() && composed.getBounds() == still.getBounds() && composedStillRenders == stillRenders
-        && composedGradient == gradient)
+    const auto sameBlend = composed.isValid() && composed.getBounds() == still.getBounds()
+                           && composedStillRenders == stillRenders && composedGradient == gradient;
+    if (sameBlend && composedArea.contains (needed))
         return composed;
 
     if (! composed.isValid() || composed.getBounds() != still.getBounds())
         composed = juce::Image (juce::Image::ARGB, still.getWidth(), still.getHeight(), false, juce::SoftwareImageType());
-    copyPixels (still, composed, still.getBounds());
-    // Past the frame on every side, so that every pixel is covered fully and takes the blend a
-    // fully covered pixel of the fill gets.
+    // Only around the fill: the blend changes with the level, and the wave moves a few pixels up and
+    // down from frame to frame.
+    const auto margin = juce::roundToInt (8.0f * std::sqrt (std::abs (toDevice.getDeterminant())));
+    composedArea =
+        (sameBlend ? composedArea.getUnion (needed) : needed.expanded (0, margin)).getIntersection (still.getBounds());
+    copyPixels (still, composed, composedArea);
     VisualizerCanvas canvas (composed, toDevice);
     canvas.setGradientFill (gradient);
-    canvas.fillRect (getLocalBounds().toFloat().expanded (2.0f));
+    canvas.fillDeviceArea (composedArea);
     composedStillRenders = stillRenders;
     composedGradient = gradient;
     return composed;

@@ -62,9 +62,10 @@ private:
     void paintShafts (VisualizerCanvas&, const VisualizerLayout&) const;
     // `onStill` when the wave's fill lies straight on the still layer (nothing drawn before it).
     void paintWave (VisualizerCanvas&, const VisualizerLayout&, juce::Colour waveColour, const juce::Image* onStill) const;
-    // The still layer with `gradient` blended over all of it (see stillWithWaveGradient).
+    // The still layer with `gradient` blended over it, at least within `needed` (device pixels;
+    // see stillWithWaveGradient).
     const juce::Image& stillWithGradient (const juce::Image& still, const juce::ColourGradient&,
-                                          const juce::AffineTransform& toDevice) const;
+                                          const juce::AffineTransform& toDevice, juce::Rectangle<int> needed) const;
     void paintHalo (VisualizerCanvas&, juce::Point<float> core, float radius, juce::Colour ringColour) const;
     // One copy of the current mode's figure: trail `trail` (0 = newest) at trail angle `angle`.
     struct Copy
@@ -123,10 +124,12 @@ private:
     // Scratch paths for the wave, kept so that their storage is reused from frame to frame. Not
     // state: every use starts by clearing them.
     mutable juce::Path waveScratch, waveFillScratch;
-    // The still layer with the wave fill's gradient blended over all of it, for frames in which
-    // the fill lies straight on that layer: the fill then copies the pixels it covers fully
-    // instead of blending them. Made again when the layer or the gradient changes.
+    // The still layer with the wave fill's gradient blended over it (within composedArea), for
+    // frames in which the fill lies straight on that layer: the fill then copies the pixels it
+    // covers fully instead of blending them. Made again when the layer or the gradient changes,
+    // or the fill reaches past the area.
     mutable juce::Image stillWithWaveGradient;
+    mutable juce::Rectangle<int> composedArea;
     mutable int composedStillRenders = -1;
     mutable juce::ColourGradient composedGradient;
     juce::Label statusTitleLabel { {}, "ENGINE STATUS" };

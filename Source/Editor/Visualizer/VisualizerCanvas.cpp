@@ -556,10 +556,13 @@ void VisualizerCanvas::setGradientFill (const juce::ColourGradient& newGradient)
     composedGradient = nullptr;
 }
 
-void VisualizerCanvas::setGradientFill (const juce::ColourGradient& newGradient, const juce::Image& composed)
+void VisualizerCanvas::setGradientFill (const juce::ColourGradient& newGradient, const juce::Image& composed,
+                                        juce::Rectangle<int> area)
 {
     setGradientFill (newGradient);
+    jassert (composed.getBounds() == juce::Rectangle<int> (pixels.width, pixels.height));
     composedGradient = &composed;
+    composedArea = area;
 }
 
 juce::Rectangle<int> VisualizerCanvas::limitsFor (juce::Rectangle<float> deviceArea) const noexcept
@@ -581,6 +584,13 @@ void VisualizerCanvas::fillRect (juce::Rectangle<float> area)
     const auto device = area.transformedBy (toDevice);
     if (! limitsFor (device).isEmpty())
         fillEdgeTable (juce::EdgeTable (device.getIntersection ({ 0.0f, 0.0f, (float)pixels.width, (float)pixels.height })));
+}
+
+void VisualizerCanvas::fillDeviceArea (juce::Rectangle<int> area)
+{
+    area = area.getIntersection ({ pixels.width, pixels.height });
+    if (! area.isEmpty())
+        fillEdgeTable (juce::EdgeTable (area));
 }
 
 void VisualizerCanvas::drawEllipse (juce::Rectangle<float> area, float lineThickness)
@@ -646,8 +656,10 @@ void VisualizerCanvas::fillEdgeTable (const juce::EdgeTable& shape)
     lookupTable.resize ((size_t)entries);
     gradient.createLookupTable (lookupTable.data(), entries);
 
+    const auto* composed =
+        composedGradient != nullptr && composedArea.contains (shape.getMaximumBounds()) ? composedGradient : nullptr;
     if (gradient.isRadial)
-        fillWith (shape, pixels, RadialColours (p1, p2, lookupTable.data(), entries - 1), composedGradient);
+        fillWith (shape, pixels, RadialColours (p1, p2, lookupTable.data(), entries - 1), composed);
     else
-        fillWith (shape, pixels, LinearColours (p1, p2, lookupTable.data(), entries - 1), composedGradient);
+        fillWith (shape, pixels, LinearColours (p1, p2, lookupTable.data(), entries - 1), composed);
 }

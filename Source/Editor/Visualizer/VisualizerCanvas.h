@@ -19,12 +19,15 @@ public:
     void setColour (juce::Colour) noexcept;
     void setGradientFill (const juce::ColourGradient&);
     // The same gradient, for fills straight onto pixels that `composed` (of the frame's size) holds
-    // with this gradient already blended over them: a pixel the fill covers fully takes composed's
-    // pixel, a copy instead of a blend. Partly covered pixels blend as usual.
-    void setGradientFill (const juce::ColourGradient&, const juce::Image& composed);
+    // within `composedArea` (device pixels) with this gradient already blended over them: a pixel
+    // the fill covers fully takes composed's pixel, a copy instead of a blend. Partly covered
+    // pixels blend as usual, and so does a whole shape that reaches outside the area.
+    void setGradientFill (const juce::ColourGradient&, const juce::Image& composed, juce::Rectangle<int> composedArea);
 
     void fillPath (const juce::Path&);
     void fillRect (juce::Rectangle<float>);
+    // Whole device pixels, each covered fully.
+    void fillDeviceArea (juce::Rectangle<int>);
     void drawEllipse (juce::Rectangle<float>, float lineThickness);
     // In a solid colour, a line's pixels take the coverage an edge table would give them without
     // one being built (a few times faster); in a gradient, through an edge table.
@@ -49,6 +52,7 @@ private:
     bool gradientFill = false;
     juce::ColourGradient gradient;
     const juce::Image* composedGradient = nullptr;
+    juce::Rectangle<int> composedArea;
     std::vector<juce::PixelARGB> lookupTable; // the gradient's colours; its storage is kept from fill to fill
     juce::Path scratchPath, strokeScratch, shapeScratch;
 };
