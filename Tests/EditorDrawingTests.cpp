@@ -496,6 +496,31 @@ TEST (LayerCache, ACachedCardMatchesTheCardDrawnDirectlyAtAnyScale)
             for (int x = 0; x < w; ++x)
                 largest = std::max (largest, channelDistance (cached.getPixelAt (x, y), direct.getPixelAt (x, y)));
         EXPECT_LE (largest, 8); // a resampled copy was off by over 100 along the outline
+
+        // A repaint of a small part, as a meter's or the visualiser's, copies only the part of
+        // the layer under the clip: the same pixels there as the whole picture, none outside.
+        for (const auto clip : { juce::Rectangle<int> (40, 30, 9, 7), juce::Rectangle<int> (180, 100, 120, 60) })
+        {
+            const auto part = picture ([&] (juce::Graphics& g) {
+                g.reduceClipRegion (clip);
+                window.paintEntireComponent (g, false);
+            });
+            const auto inside =
+                clip.toFloat().transformedBy (juce::AffineTransform::scale (scale)).getSmallestIntegerContainer();
+            const auto within = inside.reduced (1); // the clip's edge pixels blend when it lies between pixels
+            auto differing = 0, touchedOutside = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                {
+                    if (within.contains (x, y))
+                        differing += part.getPixelAt (x, y) != cached.getPixelAt (x, y) ? 1 : 0;
+                    else if (! inside.contains (x, y))
+                        touchedOutside +=
+                            part.getPixelAt (x, y) != juce::Colour (CustomLookAndFeel::backgroundColour) ? 1 : 0;
+                }
+            EXPECT_EQ (differing, 0) << clip.toString();
+            EXPECT_EQ (touchedOutside, 0) << clip.toString();
+        }
     }
 }
 

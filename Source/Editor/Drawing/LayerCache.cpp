@@ -29,6 +29,24 @@ LayerCache::DeviceMapping LayerCache::deviceMappingFor (const juce::Component& c
     return mapping;
 }
 
+void LayerCache::drawDevicePixels (juce::Graphics& g, const juce::Image& devicePixels, const DeviceMapping& mapping)
+{
+    // The framework clips an image to the region through an edge table as tall as the image,
+    // whatever the region: the part under the clip goes instead, copied all the same.
+    const auto part = g.getClipBounds()
+                          .toFloat()
+                          .transformedBy (mapping.toDevice())
+                          .getSmallestIntegerContainer()
+                          .expanded (1)
+                          .getIntersection (devicePixels.getBounds());
+    if (part.isEmpty())
+        return;
+    const auto& image = part == devicePixels.getBounds() ? devicePixels : devicePixels.getClippedImage (part);
+    g.drawImageTransformed (image, juce::AffineTransform::translation ((float)part.getX() - mapping.offset.x,
+                                                                       (float)part.getY() - mapping.offset.y)
+                                       .scaled (1.0f / mapping.scale));
+}
+
 juce::Image& LayerCache::pixelsFor (juce::Point<int> deviceSize)
 {
     const auto w = juce::jmax (1, deviceSize.x), h = juce::jmax (1, deviceSize.y);

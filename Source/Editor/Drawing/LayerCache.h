@@ -47,10 +47,13 @@ public:
             paintLayer (g);
             return;
         }
-        const auto& layer = render (width, height, mapping.toDevice(), size, version, paintLayer);
-        g.drawImageTransformed (
-            layer, juce::AffineTransform::translation (-mapping.offset.x, -mapping.offset.y).scaled (1.0f / mapping.scale));
+        drawDevicePixels (g, render (width, height, mapping.toDevice(), size, version, paintLayer), mapping);
     }
+
+    // Draws a component's picture held in device pixels (drawn through `mapping.toDevice()`) into
+    // `g`, the component's graphics: only the part within g's clip, so that a small repaint of a
+    // large picture costs what its area costs.
+    static void drawDevicePixels (juce::Graphics& g, const juce::Image& devicePixels, const DeviceMapping& mapping);
 
     // The layer of a component width × height, drawn through `toDevice` into an image of
     // `deviceSize` pixels; painted again only when one of these or `version` changed.

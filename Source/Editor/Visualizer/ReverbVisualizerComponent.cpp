@@ -229,8 +229,7 @@ void ReverbVisualizerComponent::paint (juce::Graphics& g)
     }
 
     // Device pixels onto device pixels: a plain copy wherever the origin was found on the grid.
-    g.drawImageTransformed (
-        shownFrame, juce::AffineTransform::translation (-mapping.offset.x, -mapping.offset.y).scaled (1.0f / mapping.scale));
+    LayerCache::drawDevicePixels (g, shownFrame, mapping);
 }
 
 void ReverbVisualizerComponent::paintStillLayer (juce::Graphics& g) const
