@@ -371,10 +371,16 @@ public:
         for (int y = top; y < bottom; ++y)
         {
             auto* line = reinterpret_cast<Pixel*> (data.getLinePointer (y));
-            if (steep)
-                blendSteepRow (line, y, data.width, colour);
-            else
+            if (! steep)
                 blendFlatRow (line, y, data.width, colour);
+            else if (numSamples == 1)
+                blendSteepRow<1> (line, y, data.width, colour);
+            else if (numSamples == 2)
+                blendSteepRow<2> (line, y, data.width, colour);
+            else if (numSamples == 3)
+                blendSteepRow<3> (line, y, data.width, colour);
+            else
+                blendSteepRow<4> (line, y, data.width, colour);
         }
     }
 
@@ -398,11 +404,14 @@ private:
         }
     }
 
+    // One row of a line with `samples` samples a row (numSamples), unrolled for each count.
+    template <int samples>
     void blendSteepRow (Pixel* line, int y, int width, Pixel colour) const noexcept
     {
+        static_assert (samples >= 1 && samples <= maxSamples);
         float firsts[maxSamples], lasts[maxSamples];
         auto left = (float)width, right = 0.0f;
-        for (int k = 0; k < numSamples; ++k)
+        for (int k = 0; k < samples; ++k)
         {
             spanAt ((float)y + sampleOffsets[k], firsts[k], lasts[k]);
             if (firsts[k] < lasts[k])
@@ -415,7 +424,7 @@ private:
         auto x = first;
 #if NIMBARA_CANVAS_SSE2
         __m128 firstV[maxSamples], lastV[maxSamples], weightV[maxSamples];
-        for (int k = 0; k < numSamples; ++k)
+        for (int k = 0; k < samples; ++k)
         {
             firstV[k] = _mm_set1_ps (firsts[k]);
             lastV[k] = _mm_set1_ps (lasts[k]);
@@ -431,7 +440,7 @@ private:
             const auto to = _mm_add_ps (from, one);
             auto cover = _mm_mul_ps (_mm_max_ps (zero, _mm_sub_ps (_mm_min_ps (to, lastV[0]), _mm_max_ps (from, firstV[0]))),
                                      weightV[0]);
-            for (int k = 1; k < numSamples; ++k)
+            for (int k = 1; k < samples; ++k)
             {
                 const auto overlap = _mm_sub_ps (_mm_min_ps (to, lastV[k]), _mm_max_ps (from, firstV[k]));
                 cover = _mm_add_ps (cover, _mm_mul_ps (_mm_max_ps (zero, overlap), weightV[k]));
@@ -442,7 +451,7 @@ private:
         for (; x < end; ++x)
         {
             auto cover = 0.0f;
-            for (int k = 0; k < numSamples; ++k)
+            for (int k = 0; k < samples; ++k)
                 cover += sampleWeights[k]
                          * juce::jmax (0.0f, juce::jmin ((float)x + 1.0f, lasts[k]) - juce::jmax ((float)x, firsts[k]));
             blendOne (line[x], colour, amountFor (levelFor (cover)));
