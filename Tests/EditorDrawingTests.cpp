@@ -645,3 +645,65 @@ TEST (VisualizerCanvas, AFillFromAComposedGradientEqualsTheBlendedFill)
             }
         }
 }
+
+// The meters draw what lies behind them (the window's background and their card) from a layer of
+// their own: the editor looks as it does when the components behind them paint there, at any
+// scale, and after the card has changed.
+TEST (LevelMeter, ItsBackdropIsWhatLiesBehindIt)
+{
+    ProcessorHarness harness;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (harness.processor.createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    const auto meters = findAll<LevelMeterComponent> (*editor);
+    ASSERT_EQ (meters.size(), 2u);
+    SectionPanelComponent* card = nullptr;
+    for (auto* section : findAll<SectionPanelComponent> (*editor))
+        if (section->getParentComponent() == meters.front()->getParentComponent()
+            && section->getBounds().contains (meters.front()->getBounds()))
+            card = section;
+    ASSERT_NE (card, nullptr);
+
+    const auto picture = [&] (float scale) {
+        const auto w = juce::roundToInt ((float)editor->getWidth() * scale),
+                   h = juce::roundToInt ((float)editor->getHeight() * scale);
+        juce::Image image (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        editor->paintEntireComponent (g, false);
+        return image;
+    };
+    const auto largestDifference = [&] (const juce::Image& a, const juce::Image& b, float scale) {
+        auto largest = 0;
+        for (auto* meter : meters)
+        {
+            const auto area = editor->getLocalArea (meter, meter->getLocalBounds())
+                                  .toFloat()
+                                  .transformedBy (juce::AffineTransform::scale (scale))
+                                  .getSmallestIntegerContainer();
+            for (int y = area.getY(); y < area.getBottom(); ++y)
+                for (int x = area.getX(); x < area.getRight(); ++x)
+                    largest = std::max (largest, channelDistance (a.getPixelAt (x, y), b.getPixelAt (x, y)));
+        }
+        return largest;
+    };
+    const juce::MouseEvent onCard (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                   card, card, juce::Time(), {}, juce::Time(), 1, false);
+
+    for (const auto scale : { 1.0f, 1.37f, 2.0f })
+        for (const auto hovered : { false, true, false }) // the lit card, and back
+        {
+            SCOPED_TRACE (juce::String (scale) + (hovered ? " hovered" : ""));
+            hovered ? card->mouseEnter (onCard) : card->mouseExit (onCard);
+            const auto withBackdrop = picture (scale);
+            std::vector<LevelMeterComponent::Backdrop> kept;
+            for (auto* meter : meters)
+            {
+                kept.push_back (meter->getBackdrop());
+                meter->setBackdrop ({}); // transparent: the components behind paint there again
+            }
+            const auto behind = picture (scale);
+            for (size_t i = 0; i < meters.size(); ++i)
+                meters[i]->setBackdrop (kept[i]);
+            EXPECT_LE (largestDifference (withBackdrop, behind, scale), 8);
+        }
+}

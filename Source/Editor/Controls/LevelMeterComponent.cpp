@@ -91,8 +91,21 @@ bool LevelMeterComponent::refresh()
     return true;
 }
 
+void LevelMeterComponent::setBackdrop (Backdrop newBackdrop)
+{
+    backdrop = std::move (newBackdrop);
+    setOpaque (backdrop.paint != nullptr);
+    repaint();
+}
+
 void LevelMeterComponent::paint (juce::Graphics& g)
 {
+    if (backdrop.paint != nullptr)
+        backdropLayer.draw (g, *this, backdrop.version != nullptr ? backdrop.version() : 0u, [this] (juce::Graphics& layer) {
+            const juce::Graphics::ScopedSaveState saved (layer);
+            backdrop.paint (layer);
+        });
+
     const auto w = (float)getWidth();
     const auto h = (float)getHeight();
     // The bar the last refresh asked for, unless there was none or the size has changed since.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Editor/Drawing/LayerCache.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -47,6 +49,17 @@ public:
     // whether it did.
     bool refresh();
 
+    // What lies behind the meter (its owner's background and card), drawn in the meter's
+    // coordinates. With one, the meter is opaque and copies it from a cached layer, so that its
+    // thirty repaints a second never reach the components behind it.
+    struct Backdrop
+    {
+        std::function<void (juce::Graphics&)> paint;
+        std::function<juce::uint32()> version; // changes whenever what `paint` draws does
+    };
+    void setBackdrop (Backdrop);
+    const Backdrop& getBackdrop() const noexcept { return backdrop; }
+
     void paint (juce::Graphics&) override;
 
     // Public so that tests can reach the handler without a window on screen.
@@ -56,6 +69,8 @@ private:
     const juce::String caption;
     const LevelSource source;
     std::optional<Bar> drawn; // on screen, or asked for by the last refresh
+    Backdrop backdrop;
+    LayerCache backdropLayer { LayerCache::Kind::opaque };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LevelMeterComponent)
 };

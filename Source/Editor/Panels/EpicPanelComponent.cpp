@@ -70,6 +70,37 @@ EpicPanelComponent::Layout EpicPanelComponent::layoutFor (int h) noexcept
     return layout;
 }
 
+void EpicPanelComponent::setBackdrop (std::function<void (juce::Graphics&)> paintBehind,
+                                      std::function<juce::uint32()> version)
+{
+    for (auto* meter : { &inputMeter, &outputMeter })
+    {
+        LevelMeterComponent::Backdrop backdrop;
+        backdrop.paint = [this, meter, paintBehind] (juce::Graphics& g) {
+            // From the meter's coordinates to the panel's, then to each card's under it.
+            g.addTransform (juce::AffineTransform::translation (-meter->getPosition().toFloat()));
+            {
+                const juce::Graphics::ScopedSaveState saved (g);
+                paintBehind (g);
+            }
+            for (const auto* section : { &inputSection, &epicSection, &outputSection })
+                if (section->getBounds().intersects (meter->getBounds()))
+                {
+                    const juce::Graphics::ScopedSaveState saved (g);
+                    g.addTransform (juce::AffineTransform::translation (section->getPosition().toFloat()));
+                    section->paintCard (g);
+                }
+        };
+        backdrop.version = [this, version] {
+            auto combined = version();
+            for (const auto* section : { &inputSection, &epicSection, &outputSection })
+                combined = (combined ^ section->getCardVersion()) * 0x9e3779b1u;
+            return combined;
+        };
+        meter->setBackdrop (std::move (backdrop));
+    }
+}
+
 void EpicPanelComponent::paint (juce::Graphics&) {} // the sections draw the background
 
 void EpicPanelComponent::resized()

@@ -24,6 +24,10 @@ public:
     };
     static Layout layoutFor (int height) noexcept;
 
+    // What lies behind the panel, drawn in its coordinates, and its version: the meters draw it
+    // with their card behind themselves and become opaque (see LevelMeterComponent::Backdrop).
+    void setBackdrop (std::function<void (juce::Graphics&)> paintBehind, std::function<juce::uint32()> version);
+
     void paint (juce::Graphics&) override;
     void resized() override;
     // One meter frame: each meter takes the processor's level and repaints if its bar moved.

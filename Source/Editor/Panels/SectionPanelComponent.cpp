@@ -37,8 +37,7 @@ void SectionPanelComponent::paint (juce::Graphics& g)
 {
     // Drawn again only when the hover light or the subtitle changes: the meters and knobs over a
     // card repaint far more often than the card does.
-    const auto version = (juce::uint32)subtitleChanges * 2u + (hovered ? 1u : 0u);
-    card.draw (g, *this, version, [this] (juce::Graphics& layer) { paintCard (layer); });
+    card.draw (g, *this, getCardVersion(), [this] (juce::Graphics& layer) { paintCard (layer); });
 }
 
 void SectionPanelComponent::paintCard (juce::Graphics& g) const

@@ -21,10 +21,12 @@ public:
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
+    // The card as `paint` draws it, for what lies over it to draw behind itself; its version
+    // changes whenever the card does.
+    void paintCard (juce::Graphics&) const;
+    juce::uint32 getCardVersion() const noexcept { return subtitleChanges * 2u + (hovered ? 1u : 0u); }
 
 private:
-    void paintCard (juce::Graphics&) const;
-
     const juce::String title;
     juce::String subtitle;
     juce::uint32 subtitleChanges = 0;

@@ -28,8 +28,11 @@ NimbaraAudioProcessorEditor::NimbaraAudioProcessorEditor (NimbaraAudioProcessor&
 
     // The visualiser repaints 30 times a second: it draws the background behind its rounded
     // corners into its own cached layer, so the background under it is not drawn at all then.
-    visualizer.setBackdrop ({ [this] (juce::Graphics& g) { paintBackdropOfVisualizer (g); },
+    visualizer.setBackdrop ({ [this] (juce::Graphics& g) { paintBackgroundBehind (visualizer, g); },
                               [this] { return (juce::uint32)currentGlowAlpha(); } });
+    // So do the meters: they draw the background and their card behind themselves.
+    epicPanel.setBackdrop ([this] (juce::Graphics& g) { paintBackgroundBehind (epicPanel, g); },
+                           [this] { return (juce::uint32)currentGlowAlpha(); });
 
     setResizable (true, true);
     setResizeLimits (EditorLayout::minWidth, EditorLayout::minHeight, EditorLayout::maxWidth, EditorLayout::maxHeight);
@@ -64,11 +67,11 @@ void NimbaraAudioProcessorEditor::drawBackground (juce::Graphics& g)
     background.draw (g, *this, glowAlpha, [&] (juce::Graphics& layer) { paintBackground (layer, w, h, glowAlpha); });
 }
 
-void NimbaraAudioProcessorEditor::paintBackdropOfVisualizer (juce::Graphics& g)
+void NimbaraAudioProcessorEditor::paintBackgroundBehind (const juce::Component& child, juce::Graphics& g)
 {
-    // From the visualiser's coordinates back to the window's: undo its transform, then its position.
-    const auto toVisualizer = visualizer.getTransform().inverted().translated (-visualizer.getPosition().toFloat());
-    g.addTransform (toVisualizer);
+    jassert (child.getParentComponent() == this);
+    // From the child's coordinates back to the window's: undo its transform, then its position.
+    g.addTransform (child.getTransform().inverted().translated (-child.getPosition().toFloat()));
     drawBackground (g);
 }
 

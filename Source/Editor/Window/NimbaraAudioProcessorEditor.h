@@ -39,7 +39,8 @@ private:
 
     juce::uint8 currentGlowAlpha() const noexcept;
     void drawBackground (juce::Graphics&);
-    void paintBackdropOfVisualizer (juce::Graphics&);
+    // The window's background in the coordinates of `child`, one of the editor's own children.
+    void paintBackgroundBehind (const juce::Component& child, juce::Graphics&);
     static void paintBackground (juce::Graphics&, int width, int height, juce::uint8 glowAlpha);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NimbaraAudioProcessorEditor)
