@@ -129,20 +129,7 @@ if [ "$only" != windows ]; then
     linked=$(cd "$work/shlibs" && dpkg-shlibdeps -O "${modules[@]/#/-e}" 2> "$work/shlibdeps.log" | sed -n 's/^shlibs:Depends=//p')
     [ -n "$linked" ] || { cat "$work/shlibdeps.log" >&2; echo "dpkg-shlibdeps found no dependencies" >&2; exit 1; }
 
-    # Debian 12 merges /lib into /usr/lib, and dpkg knows each file under the path its package
-    # gave, so both spellings are asked.
-    owner_of()
-    {
-        local path candidate
-        path=$(ldconfig -p | awk -v so="$1" '$1 == so && /x86-64/ && !found { print $NF; found = 1 }')
-        [ -n "$path" ] || return 1
-        for candidate in "$path" "$(realpath "$path")"; do
-            for candidate in "$candidate" "${candidate#/usr}" "/usr$candidate"; do
-                dpkg -S "$candidate" 2> /dev/null | sed -n '1s/:.*//p' | grep . && return 0
-            done
-        done
-        return 1
-    }
+    source Build/library-owner.sh
     opened=()
     while read -r soname; do
         owner=$(owner_of "$soname") || { echo "$soname, which the modules name, belongs to no installed package" >&2; exit 1; }

@@ -31,18 +31,7 @@ clap=/usr/lib/clap/Nimbara.clap
 scratch=$(mktemp -d -t nimbara-deb.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
 
-failures=0
-check()
-{
-    local what=$1
-    shift
-    if "$@"; then
-        echo "ok: $what"
-    else
-        echo "FAILED: $what"
-        failures=$((failures + 1))
-    fi
-}
+source Tests/Packaging/Checks.sh
 
 installed() { [ "$(dpkg-query -W -f='${Status}' "$pkg" 2> /dev/null || true)" = "install ok installed" ]; }
 
@@ -74,20 +63,8 @@ echo "   Depends: $(echo $depends)"
 # Every library a module names: linked (NEEDED) or opened by soname at run time.
 linked=$(for m in "${modules[@]}"; do objdump -p "$m" | awk '$1 == "NEEDED" { print $2 }'; done | sort -u)
 opened=$(strings -a "${modules[@]}" | grep -E '^lib[A-Za-z0-9_+-]+\.so\.[0-9]+$' | sort -u)
-# The package that owns a library, found by its soname. Debian 12 merges /lib into /usr/lib, and
-# dpkg knows each file under the path its package gave, so both spellings are asked.
-owner_of()
-{
-    local path candidate
-    path=$(ldconfig -p | awk -v so="$1" '$1 == so && /x86-64/ && !found { print $NF; found = 1 }')
-    [ -n "$path" ] || return 1
-    for candidate in "$path" "$(realpath "$path")"; do
-        for candidate in "$candidate" "${candidate#/usr}" "/usr$candidate"; do
-            dpkg -S "$candidate" 2> /dev/null | sed -n '1s/:.*//p' | grep . && return 0
-        done
-    done
-    return 1
-}
+# The package that owns a library, found by its soname.
+source Build/library-owner.sh
 resolves() { ldd "$1" > /dev/null && [ -z "$(ldd "$1" | grep 'not found' || true)" ]; }
 for m in "${modules[@]}"; do
     check "every library $(basename "$m") is linked against resolves" resolves "$m"

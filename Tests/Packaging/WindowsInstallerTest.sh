@@ -44,18 +44,7 @@ cleanup()
 }
 trap cleanup EXIT
 
-failures=0
-check()
-{
-    local what=$1
-    shift
-    if "$@"; then
-        echo "ok: $what"
-    else
-        echo "FAILED: $what"
-        failures=$((failures + 1))
-    fi
-}
+source Tests/Packaging/Checks.sh
 
 bash Build/package.sh --only windows --version "$lower" --out "$scratch/lower" > "$scratch/lower.log"
 lower_msi=$scratch/lower/Nimbara-$lower-windows-x64.msi
