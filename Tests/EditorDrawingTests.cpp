@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <vector>
 
 namespace juce
 {
@@ -580,6 +581,128 @@ TEST (VisualizerCanvas, LinesMatchTheFrameworksLines)
             juce::String (c.degrees) + " degrees, " + juce::String (c.thickness) + " thick, scale " + juce::String (c.scale);
         EXPECT_LE (off, 12) << what;
         EXPECT_LE (worst, 64) << what;
+    }
+}
+
+namespace
+{
+// A star of lines through one point and a ring of chords: every line crosses several others.
+std::vector<juce::Line<float>> crossingLines (juce::Point<float> centre, float radius, int spokes)
+{
+    std::vector<juce::Line<float>> lines;
+    for (int i = 0; i < spokes; ++i)
+    {
+        const auto a = juce::MathConstants<float>::twoPi * ((float)i + 0.37f) / (float)spokes;
+        const auto b = a + 2.4f;
+        const juce::Point<float> p (std::cos (a), std::sin (a)), q (std::cos (b), std::sin (b));
+        lines.emplace_back (centre - p * radius, centre + p * radius);
+        lines.emplace_back (centre + p * (0.8f * radius), centre + q * (0.8f * radius));
+    }
+    return lines;
+}
+
+juce::Image filled (int side, juce::Colour background)
+{
+    juce::Image image (juce::Image::ARGB, side, side, false, juce::SoftwareImageType());
+    image.clear (image.getBounds(), background);
+    return image;
+}
+
+// The largest channel difference, and how many pixels differ by more than `allowed`.
+std::pair<int, int> compare (const juce::Image& a, const juce::Image& b, int allowed = 0)
+{
+    int worst = 0, differing = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto d = channelDistance (a.getPixelAt (x, y), b.getPixelAt (x, y));
+            worst = juce::jmax (worst, d);
+            differing += d > allowed ? 1 : 0;
+        }
+    return { worst, differing };
+}
+} // namespace
+
+// A batch of lines blends as the same lines drawn one by one: within two levels where a line
+// crosses no other (the colour's alpha is rounded with the coverage, not before it), within a few
+// where many cross (one rounding there instead of one per line). Faint and opaque colours, thin
+// and thick lines, lines reaching past the picture's edges, several scales.
+TEST (VisualizerCanvas, ABatchOfLinesLooksLikeTheLinesDrawnOneByOne)
+{
+    struct Case
+    {
+        float thickness, alpha, scale;
+        juce::Point<float> centre;
+    };
+    const Case cases[] = {
+        { 1.2f, 0.7f, 1.0f, { 40.0f, 40.0f } },  { 3.0f, 1.0f, 1.0f, { 37.3f, 41.6f } },
+        { 0.8f, 0.12f, 1.5f, { 40.0f, 40.0f } }, { 2.2f, 0.45f, 2.0f, { 40.2f, 39.5f } },
+        { 1.8f, 0.9f, 1.0f, { 8.0f, 70.0f } }, // past the left and bottom edges
+    };
+    const auto background = juce::Colour (0xff161a22);
+    for (const auto& c : cases)
+    {
+        const auto lines = crossingLines (c.centre, 34.0f, 7);
+        const auto side = (int)std::ceil (80.0f * c.scale);
+        const auto transform = juce::AffineTransform::scale (c.scale);
+        const auto colour = juce::Colour (0xffff5c7a).withAlpha (c.alpha);
+
+        auto oneByOne = filled (side, background), batched = filled (side, background);
+        {
+            VisualizerCanvas canvas (oneByOne, transform);
+            canvas.setColour (colour);
+            for (const auto& line : lines)
+                canvas.drawLine (line, c.thickness);
+        }
+        VisualizerCanvas::LineMasks masks;
+        {
+            VisualizerCanvas canvas (batched, transform, &masks);
+            canvas.setColour (colour);
+            canvas.drawLines (lines.data(), lines.size(), c.thickness);
+        }
+        const auto [worst, differing] = compare (batched, oneByOne, 2);
+        const auto what =
+            juce::String (c.thickness) + " thick, alpha " + juce::String (c.alpha) + ", scale " + juce::String (c.scale);
+        EXPECT_LE (worst, 6) << what;
+        EXPECT_LT (differing, side * side / 100) << what;
+    }
+}
+
+// A mask is reused only for the same lines, thickness, alpha and mapping, and a new batch in a
+// used mask starts from nothing: each picture equals the one drawn with fresh masks.
+TEST (VisualizerCanvas, ABatchReusesOnlyAMaskOfTheSameLines)
+{
+    const auto background = juce::Colour (0xff10141c);
+    const auto big = crossingLines ({ 40.0f, 40.0f }, 36.0f, 9), small = crossingLines ({ 30.0f, 50.0f }, 12.0f, 4);
+    const auto pink = juce::Colour (0xffff5c7a).withAlpha (0.6f), cyan = juce::Colour (0xff38d8ff).withAlpha (0.6f);
+    struct Batch
+    {
+        const std::vector<juce::Line<float>>* lines;
+        float thickness;
+        juce::Colour colour;
+        float scale;
+    };
+    // Same lines in another colour of the same alpha (reused); another alpha, thickness or scale,
+    // and other lines in a mask that held a larger batch (all made anew).
+    const Batch sequence[] = {
+        { &big, 2.0f, pink, 1.0f },   { &big, 2.0f, cyan, 1.0f }, { &big, 2.0f, cyan.withAlpha (0.3f), 1.0f },
+        { &big, 1.2f, pink, 1.0f },   { &big, 2.0f, pink, 1.5f }, { &small, 2.0f, pink, 1.0f },
+        { &small, 2.0f, cyan, 1.0f }, { &big, 2.0f, pink, 1.0f },
+    };
+    VisualizerCanvas::LineMasks kept;
+    for (const auto& b : sequence)
+    {
+        const auto side = (int)std::ceil (80.0f * b.scale);
+        const auto transform = juce::AffineTransform::scale (b.scale);
+        auto withKept = filled (side, background), withFresh = filled (side, background);
+        VisualizerCanvas::LineMasks fresh;
+        for (const auto& [image, masks] : { std::pair { &withKept, &kept }, std::pair { &withFresh, &fresh } })
+        {
+            VisualizerCanvas canvas (*image, transform, masks);
+            canvas.setColour (b.colour);
+            canvas.drawLines (b.lines->data(), b.lines->size(), b.thickness);
+        }
+        EXPECT_EQ (compare (withKept, withFresh).second, 0) << (int)(&b - sequence);
     }
 }
 

@@ -9,7 +9,9 @@
 // time and in wall time.
 //
 // Usage: nimbara-editor-bench [SECONDS [CASE [SCALE]]] (default 10 s per case and scale, every
-// case at 100 % and 200 %: six runs; CASE 0, 1 or 2 and SCALE 100 or 200 pick one, for profiling)
+// case at 100 % and 200 %: six runs; CASE 0, 1 or 2 and SCALE 100 or 200 pick one, for profiling).
+// NIMBARA_BENCH_STEPPED=1 processes the audio between ticks on the same thread instead, so that a
+// profiler sees the same frames in every run.
 #include "OfflineRenderer.h"
 
 #include "Editor/Controls/LevelMeterComponent.h"
@@ -45,23 +47,21 @@ void collect (juce::Component& parent, std::vector<Type*>& found)
     }
 }
 
-// Processes noise in 512-sample blocks at 48 kHz, in real time, until destroyed.
+// Processes noise in 512-sample blocks at 48 kHz: in real time on a thread of its own, or, stepped
+// (for profiling, where the same frames must be drawn from run to run), three blocks before each
+// tick on the caller's thread.
 struct AudioThread
 {
-    explicit AudioThread (NimbaraAudioProcessor& p) : processor (p)
+    AudioThread (NimbaraAudioProcessor& p, bool steppedByTicks) : processor (p), stepped (steppedByTicks)
     {
         processor.prepareToPlay (48000.0, 512);
+        if (stepped)
+            return;
         thread = std::thread ([this] {
-            juce::AudioBuffer<float> buffer (2, 512);
-            juce::MidiBuffer midi;
-            juce::Random random (3);
             auto next = std::chrono::steady_clock::now();
             while (! stop.load())
             {
-                for (int ch = 0; ch < 2; ++ch)
-                    for (int n = 0; n < 512; ++n)
-                        buffer.setSample (ch, n, (random.nextFloat() - 0.5f) * 0.5f);
-                processor.processBlock (buffer, midi);
+                processNoise();
                 next += std::chrono::microseconds (10667);
                 std::this_thread::sleep_until (next);
             }
@@ -70,10 +70,30 @@ struct AudioThread
     ~AudioThread()
     {
         stop = true;
-        thread.join();
+        if (thread.joinable())
+            thread.join();
+    }
+
+    void beforeTick()
+    {
+        if (stepped)
+            for (int i = 0; i < 3; ++i)
+                processNoise();
+    }
+
+    void processNoise()
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int n = 0; n < 512; ++n)
+                buffer.setSample (ch, n, (random.nextFloat() - 0.5f) * 0.5f);
+        processor.processBlock (buffer, midi);
     }
 
     NimbaraAudioProcessor& processor;
+    const bool stepped;
+    juce::AudioBuffer<float> buffer { 2, 512 };
+    juce::MidiBuffer midi;
+    juce::Random random { 3 };
     std::atomic<bool> stop { false };
     std::thread thread;
 };
@@ -92,7 +112,7 @@ enum class Paint
     backgroundOnly
 };
 
-Figures run (NimbaraAudioProcessor& processor, int width, int height, double seconds, Paint paint)
+Figures run (NimbaraAudioProcessor& processor, AudioThread& audio, int width, int height, double seconds, Paint paint)
 {
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
     editor->setSize (width, height);
@@ -125,6 +145,7 @@ Figures run (NimbaraAudioProcessor& processor, int width, int height, double sec
     {
         std::this_thread::sleep_until (next);
         next += std::chrono::milliseconds (33);
+        audio.beforeTick();
 
         const auto c0 = threadMillis();
         const auto w0 = std::chrono::steady_clock::now();
@@ -164,7 +185,7 @@ int main (int argc, char* argv[])
     {
         OfflineRenderer renderer (folder);
         auto& processor = renderer.getProcessor();
-        const AudioThread audio (processor);
+        AudioThread audio (processor, std::getenv ("NIMBARA_BENCH_STEPPED") != nullptr);
         std::printf ("message-thread cost per 33 ms tick (visualiser and meters advanced, their areas repainted through "
                      "the editor), software renderer, audio running\n");
 
@@ -192,7 +213,7 @@ int main (int argc, char* argv[])
             {
                 if (onlyScale > 0.0 && scale != onlyScale)
                     continue;
-                const auto f = run (processor, (int)(1120 * scale), (int)(680 * scale), seconds, c.paint);
+                const auto f = run (processor, audio, (int)(1120 * scale), (int)(680 * scale), seconds, c.paint);
                 std::printf ("%-28s %3.0f %% (%4d x %4d), %d ticks: CPU median %6.2f ms, worst %6.2f ms; wall median "
                              "%6.2f ms, worst %6.2f ms\n",
                              c.name, scale * 100.0, (int)(1120 * scale), (int)(680 * scale), f.ticks, f.cpuMedian,

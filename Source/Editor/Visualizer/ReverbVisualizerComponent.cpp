@@ -33,13 +33,16 @@ void addDot (juce::Path& dots, juce::Point<float> centre, float size)
     dots.addEllipse (centre.x - size * 0.5f, centre.y - size * 0.5f, size, size);
 }
 
-// Lines one by one, as separate strokes blend where they cross.
+// Lines as separate strokes, blending where they cross.
 template <std::size_t count, typename Edges>
 void drawEdges (VisualizerCanvas& canvas, const std::array<juce::Point<float>, count>& points, const Edges& edges,
                 float thickness)
 {
+    std::array<juce::Line<float>, count*(count - 1) / 2> lines; // one for each pair of points at most
+    size_t n = 0;
     for (const auto& edge : edges)
-        canvas.drawLine ({ points[edge.a], points[edge.b] }, thickness);
+        lines[n++] = { points[edge.a], points[edge.b] };
+    canvas.drawLines (lines.data(), n, thickness);
 }
 
 // Dots of one colour and size in one path, filled once: where two overlap they are covered once
@@ -181,7 +184,7 @@ juce::RectangleList<int> ReverbVisualizerComponent::renderFrame (const DeviceMap
                                      [&] (juce::Graphics& layer) { paintStillLayer (layer); });
     copyPixels (still, drawn, still.getBounds());
     {
-        VisualizerCanvas canvas (drawn, toDevice);
+        VisualizerCanvas canvas (drawn, toDevice, &lineMasks);
         paintPicture (canvas, still);
     }
 

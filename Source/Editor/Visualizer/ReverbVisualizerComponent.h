@@ -124,6 +124,8 @@ private:
     // Scratch paths for the wave, kept so that their storage is reused from frame to frame. Not
     // state: every use starts by clearing them.
     mutable juce::Path waveScratch, waveFillScratch;
+    // Where the figures' lines gather their coverage, kept so that their storage is reused.
+    VisualizerCanvas::LineMasks lineMasks;
     // The still layer with the wave fill's gradient blended over it (within composedArea), for
     // frames in which the fill lies straight on that layer: the fill then copies the pixels it
     // covers fully instead of blending them. Made again when the layer or the gradient changes,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #if defined(__SSE2__) || defined(_M_X64)
     #include <emmintrin.h>
@@ -285,6 +286,23 @@ void fillWith (const juce::EdgeTable& shape, const juce::Image::BitmapData& data
     shape.iterate (fill);
 }
 
+// A coverage in [0, 1] as the framework's 8-bit level.
+inline int levelFor (float cover) noexcept { return juce::jlimit (0, 255, (int)(cover * 255.0f + 0.01f)); }
+
+#if NIMBARA_CANVAS_SSE2
+// Four coverages blended into four pixels, as their levels.
+inline void storeLevels (void* target, __m128i colours, __m128 cover) noexcept
+{
+    auto levels = _mm_cvttps_epi32 (_mm_add_ps (_mm_mul_ps (cover, _mm_set1_ps (255.0f)), _mm_set1_ps (0.01f)));
+    levels = _mm_min_epi16 (_mm_max_epi16 (levels, _mm_setzero_si128()), _mm_set1_epi32 (255));
+    if (_mm_movemask_epi8 (_mm_cmpeq_epi32 (levels, _mm_setzero_si128())) == 0xffff)
+        return;
+    levels = _mm_sub_epi32 (levels, _mm_cmpeq_epi32 (levels, _mm_set1_epi32 (255))); // 255 takes the whole colour
+    auto* pixels = static_cast<__m128i*> (target);
+    _mm_storeu_si128 (pixels, blendFour (_mm_loadu_si128 (pixels), colours, levels));
+}
+#endif
+
 // A butt-ended line, the rectangle a path's line segment makes, filled in a solid colour with
 // the coverage the framework's edge tables give it, without building one. An edge table samples
 // each edge on every pixel row at 1 + |dx / dy| evenly spaced heights, each sample covering the
@@ -361,32 +379,31 @@ public:
 
     bool isEmpty() const noexcept { return numSamples == 0; }
 
-    // Blends the line into `data`.
-    void blend (const juce::Image::BitmapData& data, Pixel colour) const noexcept
+    // Hands the line's coverage, row by row, to `sink` (ImageSink or MaskSink below).
+    template <typename Sink>
+    void draw (int width, int height, Sink& sink) const noexcept
     {
         if (isEmpty())
             return;
         const auto top = juce::jmax (0, (int)std::floor (box.getY()));
-        const auto bottom = juce::jmin (data.height, (int)std::ceil (box.getBottom()));
+        const auto bottom = juce::jmin (height, (int)std::ceil (box.getBottom()));
         for (int y = top; y < bottom; ++y)
         {
-            auto* line = reinterpret_cast<Pixel*> (data.getLinePointer (y));
+            sink.setRow (y);
             if (! steep)
-                blendFlatRow (line, y, data.width, colour);
+                flatRow (y, width, sink);
             else if (numSamples == 1)
-                blendSteepRow<1> (line, y, data.width, colour);
+                steepRow<1> (y, width, sink);
             else if (numSamples == 2)
-                blendSteepRow<2> (line, y, data.width, colour);
+                steepRow<2> (y, width, sink);
             else if (numSamples == 3)
-                blendSteepRow<3> (line, y, data.width, colour);
+                steepRow<3> (y, width, sink);
             else
-                blendSteepRow<4> (line, y, data.width, colour);
+                steepRow<4> (y, width, sink);
         }
     }
 
 private:
-    static int levelFor (float cover) noexcept { return juce::jlimit (0, 255, (int)(cover * 255.0f + 0.01f)); }
-
     // The interval of u the rectangle covers at v (empty if first >= last).
     void spanAt (float v, float& first, float& last) const noexcept
     {
@@ -405,8 +422,8 @@ private:
     }
 
     // One row of a line with `samples` samples a row (numSamples), unrolled for each count.
-    template <int samples>
-    void blendSteepRow (Pixel* line, int y, int width, Pixel colour) const noexcept
+    template <int samples, typename Sink>
+    void steepRow (int y, int width, Sink& sink) const noexcept
     {
         static_assert (samples >= 1 && samples <= maxSamples);
         float firsts[maxSamples], lasts[maxSamples];
@@ -421,7 +438,9 @@ private:
             }
         }
         const auto first = juce::jmax (0, (int)std::floor (left)), end = juce::jmin (width, (int)std::ceil (right));
-        auto x = first;
+        if (first >= end)
+            return;
+        auto x = sink.startOf (first);
 #if NIMBARA_CANVAS_SSE2
         __m128 firstV[maxSamples], lastV[maxSamples], weightV[maxSamples];
         for (int k = 0; k < samples; ++k)
@@ -430,12 +449,11 @@ private:
             lastV[k] = _mm_set1_ps (lasts[k]);
             weightV[k] = _mm_set1_ps (sampleWeights[k]);
         }
-        const auto colours = _mm_set1_epi32 ((int)colour.getNativeARGB());
         const auto one = _mm_set1_ps (1.0f), zero = _mm_setzero_ps();
         auto from = _mm_add_ps (_mm_set1_ps ((float)x), _mm_set_ps (3.0f, 2.0f, 1.0f, 0.0f));
         const auto four = _mm_set1_ps (4.0f);
         // Lanes past the span's end cover nothing and leave their pixels as they are.
-        for (; x < end && x + 4 <= width; x += 4, from = _mm_add_ps (from, four))
+        for (; x < end && x + 4 <= sink.vectorEnd; x += 4, from = _mm_add_ps (from, four))
         {
             const auto to = _mm_add_ps (from, one);
             auto cover = _mm_mul_ps (_mm_max_ps (zero, _mm_sub_ps (_mm_min_ps (to, lastV[0]), _mm_max_ps (from, firstV[0]))),
@@ -445,7 +463,7 @@ private:
                 const auto overlap = _mm_sub_ps (_mm_min_ps (to, lastV[k]), _mm_max_ps (from, firstV[k]));
                 cover = _mm_add_ps (cover, _mm_mul_ps (_mm_max_ps (zero, overlap), weightV[k]));
             }
-            storeLevels (line + x, colours, cover);
+            sink.four (x, cover);
         }
 #endif
         for (; x < end; ++x)
@@ -454,7 +472,7 @@ private:
             for (int k = 0; k < samples; ++k)
                 cover += sampleWeights[k]
                          * juce::jmax (0.0f, juce::jmin ((float)x + 1.0f, lasts[k]) - juce::jmax ((float)x, firsts[k]));
-            blendOne (line[x], colour, amountFor (levelFor (cover)));
+            sink.one (x, cover);
         }
     }
 
@@ -466,7 +484,8 @@ private:
         return juce::jmax (0.0f, juce::jmin (y + 1.0f, last) - juce::jmax (y, first));
     }
 
-    void blendFlatRow (Pixel* line, int y, int width, Pixel colour) const noexcept
+    template <typename Sink>
+    void flatRow (int y, int width, Sink& sink) const noexcept
     {
         // The columns where the long edges pass through this row, within the rectangle's box.
         const auto fy = (float)y;
@@ -479,9 +498,10 @@ private:
             right = juce::jmin (right, juce::jmax (c1, c2));
         }
         const auto first = juce::jmax (0, (int)std::floor (left)), end = juce::jmin (width, (int)std::ceil (right));
-        auto x = first;
+        if (first >= end)
+            return;
+        auto x = sink.startOf (first);
 #if NIMBARA_CANVAS_SSE2
-        const auto colours = _mm_set1_epi32 ((int)colour.getNativeARGB());
         const auto zero = _mm_setzero_ps(), half = _mm_set1_ps (0.5f), four = _mm_set1_ps (4.0f);
         const auto rowTop = _mm_set1_ps (fy), rowBottom = _mm_set1_ps (fy + 1.0f);
         const auto slope = _mm_set1_ps (centreSlope), halfS = _mm_set1_ps (halfSpan);
@@ -490,7 +510,7 @@ private:
         const auto endS = _mm_set1_ps (endsTilted ? endSlope : 0.0f);
         const auto endLow = _mm_set1_ps (endLowBase), endHigh = _mm_set1_ps (endHighBase);
         auto x0 = _mm_add_ps (_mm_set1_ps ((float)x + 0.25f), _mm_set_ps (3.0f, 2.0f, 1.0f, 0.0f));
-        for (; x < end && x + 4 <= width; x += 4, x0 = _mm_add_ps (x0, four))
+        for (; x < end && x + 4 <= sink.vectorEnd; x += 4, x0 = _mm_add_ps (x0, four))
         {
             auto cover = zero;
             auto u = x0;
@@ -512,27 +532,12 @@ private:
                 }
                 cover = _mm_add_ps (cover, _mm_max_ps (zero, _mm_sub_ps (to, from)));
             }
-            storeLevels (line + x, colours, _mm_mul_ps (cover, half));
+            sink.four (x, _mm_mul_ps (cover, half));
         }
 #endif
         for (; x < end; ++x)
-            blendOne (
-                line[x], colour,
-                amountFor (levelFor (0.5f * (heightWithin ((float)x + 0.25f, fy) + heightWithin ((float)x + 0.75f, fy)))));
+            sink.one (x, 0.5f * (heightWithin ((float)x + 0.25f, fy) + heightWithin ((float)x + 0.75f, fy)));
     }
-
-#if NIMBARA_CANVAS_SSE2
-    static void storeLevels (Pixel* target, __m128i colours, __m128 cover) noexcept
-    {
-        auto levels = _mm_cvttps_epi32 (_mm_add_ps (_mm_mul_ps (cover, _mm_set1_ps (255.0f)), _mm_set1_ps (0.01f)));
-        levels = _mm_min_epi16 (_mm_max_epi16 (levels, _mm_setzero_si128()), _mm_set1_epi32 (255));
-        if (_mm_movemask_epi8 (_mm_cmpeq_epi32 (levels, _mm_setzero_si128())) == 0xffff)
-            return;
-        levels = _mm_sub_epi32 (levels, _mm_cmpeq_epi32 (levels, _mm_set1_epi32 (255))); // 255 takes the whole colour
-        auto* pixels = reinterpret_cast<__m128i*> (target);
-        _mm_storeu_si128 (pixels, blendFour (_mm_loadu_si128 (pixels), colours, levels));
-    }
-#endif
 
     static constexpr int maxSamples = 4; // 1 + int (|dx / dy|) < 5 samples, and 256 / 3 leaves a fourth
     bool steep = true, endsTilted = true;
@@ -542,12 +547,90 @@ private:
     float sampleOffsets[maxSamples] {}, sampleWeights[maxSamples] {};
     int numSamples = 0;
 };
+
+// Blends a line's coverage straight into the picture.
+struct ImageSink
+{
+    ImageSink (const juce::Image::BitmapData& target, Pixel lineColour) noexcept
+        : data (target)
+        , colour (lineColour)
+        , vectorEnd (target.width)
+#if NIMBARA_CANVAS_SSE2
+        , colours (_mm_set1_epi32 ((int)lineColour.getNativeARGB()))
+#endif
+    {
+    }
+
+    void setRow (int y) noexcept { line = reinterpret_cast<Pixel*> (data.getLinePointer (y)); }
+    static int startOf (int first) noexcept { return first; }
+    void one (int x, float cover) const noexcept { blendOne (line[x], colour, amountFor (levelFor (cover))); }
+#if NIMBARA_CANVAS_SSE2
+    void four (int x, __m128 cover) const noexcept { storeLevels (line + x, colours, cover); }
+#endif
+
+    const juce::Image::BitmapData& data;
+    const Pixel colour;
+    const int vectorEnd; // groups of four only within the picture's width
+#if NIMBARA_CANVAS_SSE2
+    const __m128i colours;
+#endif
+    Pixel* line = nullptr;
+};
+
+// Gathers a line's coverage into a mask as the share of the colour it gives a pixel (its coverage
+// times the colour's alpha), combined with what earlier lines of the batch left there as a blend
+// over them would combine it: a + b - a b.
+struct MaskSink
+{
+    MaskSink (CoverageMask& target, float colourAlpha) noexcept
+        : mask (target)
+        , alpha (colourAlpha)
+#if NIMBARA_CANVAS_SSE2
+        , alphaV (_mm_set1_ps (colourAlpha))
+#endif
+    {
+    }
+
+    void setRow (int y) noexcept
+    {
+        row = mask.row (y);
+        words = mask.touchedWords (y);
+    }
+    // Groups start on the device's multiples of four (as the mask's area does), so that each is
+    // one of the mask's groups. Lanes before the row's first pixel cover nothing.
+    static int startOf (int first) noexcept { return first & ~3; }
+    void one (int x, float cover) noexcept
+    {
+        const auto share = cover * alpha;
+        row[x] += share - row[x] * share;
+        mask.touch (words, x & ~3);
+    }
+#if NIMBARA_CANVAS_SSE2
+    void four (int x, __m128 cover) noexcept
+    {
+        const auto held = _mm_loadu_ps (row + x), share = _mm_mul_ps (cover, alphaV);
+        _mm_storeu_ps (row + x, _mm_add_ps (held, _mm_sub_ps (share, _mm_mul_ps (held, share))));
+        mask.touch (words, x);
+    }
+#endif
+
+    CoverageMask& mask;
+    const float alpha;
+    // The mask has room for groups of four that start within the area, so no group is cut short.
+    static constexpr int vectorEnd = std::numeric_limits<int>::max();
+#if NIMBARA_CANVAS_SSE2
+    const __m128 alphaV;
+#endif
+    float* row = nullptr;
+    std::uint64_t* words = nullptr;
+};
 } // namespace
 
-VisualizerCanvas::VisualizerCanvas (const juce::Image& frame, const juce::AffineTransform& transform)
+VisualizerCanvas::VisualizerCanvas (const juce::Image& frame, const juce::AffineTransform& transform, LineMasks* lineMasks)
     : pixels (frame, juce::Image::BitmapData::readWrite)
     , toDevice (transform)
     , pixelScale (std::sqrt (std::abs (transform.getDeterminant())))
+    , masks (lineMasks)
 {
     jassert (frame.getFormat() == juce::Image::ARGB && pixels.pixelStride == (int)sizeof (Pixel));
 }
@@ -623,14 +706,85 @@ void VisualizerCanvas::drawLine (juce::Line<float> line, float lineThickness)
 {
     if (! gradientFill)
     {
+        ImageSink sink (pixels, colour.getPixelARGB());
         LineCoverage (line.getStart().transformedBy (toDevice), line.getEnd().transformedBy (toDevice),
                       0.5f * lineThickness * pixelScale)
-            .blend (pixels, colour.getPixelARGB());
+            .draw (pixels.width, pixels.height, sink);
         return;
     }
     shapeScratch.clear();
     shapeScratch.addLineSegment (line, lineThickness);
     fillPath (shapeScratch);
+}
+
+void VisualizerCanvas::drawLines (const juce::Line<float>* lines, size_t count, float lineThickness)
+{
+    if (gradientFill || masks == nullptr)
+    {
+        for (size_t i = 0; i < count; ++i)
+            drawLine (lines[i], lineThickness);
+        return;
+    }
+    if (count == 0)
+        return;
+
+    const CoverageMask::Batch batch { lines, count, lineThickness, colour.getFloatAlpha(), toDevice };
+    auto& [first, second] = *masks;
+    const auto stamp = juce::jmax (first.lastUse, second.lastUse) + 1;
+    auto* mask = first.holds (batch) ? &first : second.holds (batch) ? &second : nullptr;
+    if (mask == nullptr)
+    {
+        mask = first.lastUse <= second.lastUse ? &first : &second;
+        const auto half = 0.5f * lineThickness * pixelScale;
+        // Every end's device position, widened by half the thickness, bounds every line's pixels.
+        auto low = lines[0].getStart().transformedBy (toDevice), high = low;
+        for (size_t i = 0; i < count; ++i)
+            for (const auto end :
+                 { lines[i].getStart().transformedBy (toDevice), lines[i].getEnd().transformedBy (toDevice) })
+            {
+                low = { juce::jmin (low.x, end.x), juce::jmin (low.y, end.y) };
+                high = { juce::jmax (high.x, end.x), juce::jmax (high.y, end.y) };
+            }
+        const auto bounds = juce::Rectangle<float> (low, high);
+        mask->start (limitsFor (bounds.expanded (half)));
+        if (! mask->getArea().isEmpty())
+        {
+            MaskSink sink (*mask, batch.alpha);
+            for (size_t i = 0; i < count; ++i)
+                LineCoverage (lines[i].getStart().transformedBy (toDevice), lines[i].getEnd().transformedBy (toDevice), half)
+                    .draw (pixels.width, pixels.height, sink);
+        }
+        mask->remember (batch);
+    }
+    mask->lastUse = stamp;
+    blendMask (*mask);
+}
+
+void VisualizerCanvas::blendMask (const CoverageMask& mask)
+{
+    // The mask holds each pixel's share of the colour at full opacity: where lines overlap that
+    // share can pass the colour's own alpha.
+    const auto area = mask.getArea();
+    const auto pixel = colour.withAlpha ((juce::uint8)255).getPixelARGB();
+#if NIMBARA_CANVAS_SSE2
+    const auto colours = _mm_set1_epi32 ((int)pixel.getNativeARGB());
+#endif
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+    {
+        auto* line = reinterpret_cast<Pixel*> (pixels.getLinePointer (y));
+        const auto* cover = mask.row (y);
+        mask.forEachTouched (y, [&] (int x) {
+#if NIMBARA_CANVAS_SSE2
+            if (x + 4 <= pixels.width)
+            {
+                storeLevels (line + x, colours, _mm_loadu_ps (cover + x));
+                return;
+            }
+#endif
+            for (const auto end = juce::jmin (x + 4, pixels.width); x < end; ++x)
+                blendOne (line[x], pixel, amountFor (levelFor (cover[x])));
+        });
+    }
 }
 
 void VisualizerCanvas::drawRoundedRectangle (juce::Rectangle<float> area, float cornerSize, float lineThickness)

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "Editor/Visualizer/CoverageMask.h"
+
 #include <juce_graphics/juce_graphics.h>
 
+#include <array>
 #include <vector>
 
 // Draws into an ARGB image held in device pixels (the visualiser's frame) with a subset of
@@ -14,7 +17,11 @@
 class VisualizerCanvas
 {
 public:
-    VisualizerCanvas (const juce::Image& frame, const juce::AffineTransform& toDevice);
+    // The masks in which drawLines gathers batches of lines, kept by the caller from frame to frame
+    // so that their storage is reused; without them each line of a batch is blended on its own.
+    using LineMasks = std::array<CoverageMask, 2>;
+
+    VisualizerCanvas (const juce::Image& frame, const juce::AffineTransform& toDevice, LineMasks* = nullptr);
 
     void setColour (juce::Colour) noexcept;
     void setGradientFill (const juce::ColourGradient&);
@@ -32,6 +39,11 @@ public:
     // In a solid colour, a line's pixels take the coverage an edge table would give them without
     // one being built (a few times faster); in a gradient, through an edge table.
     void drawLine (juce::Line<float>, float lineThickness);
+    // Lines in the current colour, as drawLine draws them one after another (within a level or two
+    // where they cross): their coverage is gathered in a mask and blended once. The same lines
+    // drawn again in a colour of the same alpha (the two figures with no stereo offset between
+    // them) reuse the mask of the last two batches that holds them.
+    void drawLines (const juce::Line<float>* lines, size_t count, float lineThickness);
     void drawRoundedRectangle (juce::Rectangle<float>, float cornerSize, float lineThickness);
     void strokePath (const juce::Path&, const juce::PathStrokeType&);
 
@@ -42,11 +54,13 @@ public:
 
 private:
     void fillEdgeTable (const juce::EdgeTable&);
+    void blendMask (const CoverageMask&);
     juce::Rectangle<int> limitsFor (juce::Rectangle<float> deviceArea) const noexcept;
 
     juce::Image::BitmapData pixels;
     const juce::AffineTransform toDevice;
     const float pixelScale;
+    LineMasks* const masks;
 
     juce::Colour colour;
     bool gradientFill = false;

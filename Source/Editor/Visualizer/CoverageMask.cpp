@@ -1,0 +1,50 @@
+#include "Editor/Visualizer/CoverageMask.h"
+
+#include <algorithm>
+
+void CoverageMask::start (juce::Rectangle<int> newArea)
+{
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+    {
+        auto* r = row (y);
+        forEachTouched (y, [r] (int x) { std::fill (r + x, r + x + 4, 0.0f); });
+    }
+    std::fill (groups.begin(), groups.end(), 0);
+
+    const auto left = newArea.getX() & ~3;
+    area = newArea.withLeft (left);
+    stride = ((area.getWidth() + 3) & ~3) + 4;
+    wordsPerRow = (stride / 4 + 63) / 64;
+    const auto size = (size_t)stride * (size_t)area.getHeight();
+    if (values.size() < size)
+        values.resize (size, 0.0f);
+    groups.assign ((size_t)wordsPerRow * (size_t)area.getHeight(), 0);
+    remembered = false;
+}
+
+int CoverageMask::countTrailingZeros (std::uint64_t bits) noexcept
+{
+#if defined(__GNUC__) || defined(__clang__)
+    return __builtin_ctzll (bits);
+#else
+    int n = 0;
+    for (; (bits & 1) == 0; bits >>= 1)
+        ++n;
+    return n;
+#endif
+}
+
+bool CoverageMask::holds (const Batch& batch) const noexcept
+{
+    return remembered && batch.count == lines.size() && batch.thickness == thickness && batch.alpha == alpha
+           && batch.toDevice == toDevice && std::equal (lines.begin(), lines.end(), batch.lines);
+}
+
+void CoverageMask::remember (const Batch& batch)
+{
+    lines.assign (batch.lines, batch.lines + batch.count);
+    thickness = batch.thickness;
+    alpha = batch.alpha;
+    toDevice = batch.toDevice;
+    remembered = true;
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <cstdint>
+#include <vector>
+
+// The coverage of a batch of lines in one colour over an area of device pixels, gathered line by
+// line and then blended into the picture once. Each pixel holds the share of the colour (at full
+// opacity) that the batch gives it: a line's coverage times the colour's alpha, and where lines
+// cross, a + b - a b, as their blends one over the other would combine. So one blend gives the
+// picture of many.
+//
+// A mask remembers the batch that made it (its lines, thickness, alpha and mapping onto the
+// device), so that the same lines drawn again in another colour of the same alpha reuse it.
+class CoverageMask
+{
+public:
+    // Empties the mask and sets it over `area` (device pixels) for a new batch. Only the groups the
+    // last batch touched are cleared, and storage is kept from batch to batch: after the first
+    // frames nothing is allocated.
+    void start (juce::Rectangle<int> area);
+
+    // The area, its left edge moved down to a multiple of four: groups of four pixels from there
+    // line up with the device's.
+    juce::Rectangle<int> getArea() const noexcept { return area; }
+
+    // Row y's coverages, indexed by device x, valid over the area's columns and four more past its
+    // right edge.
+    float* row (int y) noexcept { return values.data() + (size_t)(y - area.getY()) * (size_t)stride - area.getX(); }
+    const float* row (int y) const noexcept
+    {
+        return values.data() + (size_t)(y - area.getY()) * (size_t)stride - area.getX();
+    }
+
+    // The words of row y in which touch marks groups.
+    std::uint64_t* touchedWords (int y) noexcept { return groups.data() + (size_t)(y - area.getY()) * (size_t)wordsPerRow; }
+
+    // Marks the group of four pixels from device x (a multiple of four) as holding coverage,
+    // given its row's words.
+    void touch (std::uint64_t* words, int x) const noexcept
+    {
+        const auto group = (x - area.getX()) >> 2;
+        words[group >> 6] |= std::uint64_t { 1 } << (group & 63);
+    }
+
+    // Calls f (x) for the device x of each touched group of row y, from left to right.
+    template <typename Function>
+    void forEachTouched (int y, Function&& f) const
+    {
+        const auto* words = groups.data() + (size_t)(y - area.getY()) * (size_t)wordsPerRow;
+        for (int w = 0; w < wordsPerRow; ++w)
+            for (auto bits = words[w]; bits != 0; bits &= bits - 1)
+                f (area.getX() + 4 * (64 * w + countTrailingZeros (bits)));
+    }
+
+    // The batch a mask was made from.
+    struct Batch
+    {
+        const juce::Line<float>* lines = nullptr;
+        size_t count = 0;
+        float thickness = 0.0f, alpha = 0.0f;
+        juce::AffineTransform toDevice;
+    };
+    bool holds (const Batch&) const noexcept;
+    void remember (const Batch&);
+
+    // Which of several masks was used last: the others are free for a new batch first.
+    std::uint64_t lastUse = 0;
+
+private:
+    static int countTrailingZeros (std::uint64_t bits) noexcept;
+
+    juce::Rectangle<int> area;
+    int stride = 0, wordsPerRow = 0;
+    std::vector<float> values; // zero outside the touched groups
+    std::vector<std::uint64_t> groups;
+
+    bool remembered = false;
+    std::vector<juce::Line<float>> lines;
+    float thickness = 0.0f, alpha = 0.0f;
+    juce::AffineTransform toDevice;
+};
