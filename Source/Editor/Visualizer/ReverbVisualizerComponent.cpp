@@ -293,8 +293,15 @@ void ReverbVisualizerComponent::paintPicture (VisualizerCanvas& canvas, const ju
         paintFigure (canvas, { angle, offset, layout.core, radius, colours.rightFigure, j, alpha });
     }
 
+    // The border's shape stays while the size does: only its colour follows the level.
+    const BorderKey borderKey { layout.inner, canvas.getTransform(), canvas.getBounds() };
+    if (! border.has_value() || ! (borderKey == borderShapeKey))
+    {
+        border = canvas.roundedRectangleOutline (layout.inner, 8.0f, 1.5f);
+        borderShapeKey = borderKey;
+    }
     canvas.setColour (Colours::at (colours.border, 0.05f + 0.1f * level));
-    canvas.drawRoundedRectangle (layout.inner, 8.0f, 1.5f);
+    canvas.fillShape (*border);
 }
 
 void ReverbVisualizerComponent::paintShafts (VisualizerCanvas& canvas, const VisualizerLayout& layout) const

@@ -124,6 +124,19 @@ private:
     // Scratch paths for the wave, kept so that their storage is reused from frame to frame. Not
     // state: every use starts by clearing them.
     mutable juce::Path waveScratch, waveFillScratch;
+    // The border's outline in device pixels, for the inner rectangle, mapping and frame it was made for.
+    struct BorderKey
+    {
+        juce::Rectangle<float> inner;
+        juce::AffineTransform toDevice;
+        juce::Rectangle<int> frame;
+        bool operator== (const BorderKey& o) const noexcept
+        {
+            return inner == o.inner && toDevice == o.toDevice && frame == o.frame;
+        }
+    };
+    mutable std::optional<juce::EdgeTable> border;
+    mutable BorderKey borderShapeKey;
     // Where the figures' lines gather their coverage, kept so that their storage is reused.
     VisualizerCanvas::LineMasks lineMasks;
     // The still layer with the wave fill's gradient blended over it (within composedArea), for

@@ -789,9 +789,23 @@ void VisualizerCanvas::blendMask (const CoverageMask& mask)
 
 void VisualizerCanvas::drawRoundedRectangle (juce::Rectangle<float> area, float cornerSize, float lineThickness)
 {
+    fillShape (roundedRectangleOutline (area, cornerSize, lineThickness));
+}
+
+juce::EdgeTable VisualizerCanvas::roundedRectangleOutline (juce::Rectangle<float> area, float cornerSize,
+                                                           float lineThickness)
+{
     shapeScratch.clear();
     shapeScratch.addRoundedRectangle (area, cornerSize);
-    strokePath (shapeScratch, juce::PathStrokeType (lineThickness));
+    strokeScratch.clear();
+    juce::PathStrokeType (lineThickness).createStrokedPath (strokeScratch, shapeScratch, {}, pixelScale);
+    return juce::EdgeTable (limitsFor (strokeScratch.getBoundsTransformed (toDevice)), strokeScratch, toDevice);
+}
+
+void VisualizerCanvas::fillShape (const juce::EdgeTable& shape)
+{
+    if (! shape.getMaximumBounds().isEmpty())
+        fillEdgeTable (shape);
 }
 
 void VisualizerCanvas::strokePath (const juce::Path& path, const juce::PathStrokeType& type)

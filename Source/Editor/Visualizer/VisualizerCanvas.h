@@ -45,6 +45,11 @@ public:
     // them) reuse the mask of the last two batches that holds them.
     void drawLines (const juce::Line<float>* lines, size_t count, float lineThickness);
     void drawRoundedRectangle (juce::Rectangle<float>, float cornerSize, float lineThickness);
+    // The outline drawRoundedRectangle fills, in this canvas's device pixels: a caller may keep it
+    // while the rectangle and the mapping stay the same, and fill it again with fillShape.
+    juce::EdgeTable roundedRectangleOutline (juce::Rectangle<float>, float cornerSize, float lineThickness);
+    void fillShape (const juce::EdgeTable&);
+    juce::Rectangle<int> getBounds() const noexcept { return { pixels.width, pixels.height }; }
     void strokePath (const juce::Path&, const juce::PathStrokeType&);
 
     const juce::AffineTransform& getTransform() const noexcept { return toDevice; }
