@@ -668,26 +668,88 @@ TEST (VisualizerCanvas, ABatchOfLinesLooksLikeTheLinesDrawnOneByOne)
     }
 }
 
-// A mask is reused only for the same lines, thickness, alpha and mapping, and a new batch in a
-// used mask starts from nothing: each picture equals the one drawn with fresh masks.
-TEST (VisualizerCanvas, ABatchReusesOnlyAMaskOfTheSameLines)
+// Dots against the framework's filled ellipses of one path: small and large, overlapping and
+// apart, between pixels, at several scales. The framework flattens each ellipse into a polygon and
+// takes one sample a row of its steep edges, so its dots are a little out of round: up to about
+// half of a dot's edge pixels differ by more than 8, by 40 at most. A dot a pixel off, a size
+// wrong or an overlap covered twice differs far more.
+TEST (VisualizerCanvas, DotsMatchTheFrameworksEllipses)
+{
+    struct Case
+    {
+        float diameter, scale;
+    };
+    const Case cases[] = { { 2.0f, 1.0f },  { 3.0f, 1.0f }, { 5.5f, 1.0f }, { 7.0f, 1.0f },
+                           { 10.0f, 1.0f }, { 2.0f, 2.0f }, { 7.0f, 2.0f }, { 4.3f, 1.5f } };
+    const auto background = juce::Colour (0xff161a22);
+    const auto colour = juce::Colour (0xffe8f6ff).withAlpha (0.9f);
+    for (const auto& c : cases)
+    {
+        std::vector<juce::Point<float>> centres;
+        for (int i = 0; i < 9; ++i)
+            centres.emplace_back (9.0f + 7.3f * (float)i + 0.29f * (float)i, 10.0f + 0.5f * (float)i);
+        centres.emplace_back (20.0f, 30.0f);
+        centres.emplace_back (20.0f + 0.4f * c.diameter, 30.7f); // overlapping the one before
+        const auto side = (int)std::ceil (80.0f * c.scale);
+        const auto transform = juce::AffineTransform::scale (c.scale);
+
+        auto expected = filled (side, background), drawn = filled (side, background);
+        {
+            juce::Graphics g (expected);
+            g.addTransform (transform);
+            g.setColour (colour);
+            juce::Path dots;
+            for (const auto& centre : centres)
+                dots.addEllipse (centre.x - 0.5f * c.diameter, centre.y - 0.5f * c.diameter, c.diameter, c.diameter);
+            g.fillPath (dots);
+        }
+        VisualizerCanvas::LineMasks masks;
+        {
+            VisualizerCanvas canvas (drawn, transform, &masks);
+            canvas.setColour (colour);
+            canvas.fillDots (centres.data(), centres.size(), c.diameter);
+        }
+        const auto [worst, differing] = compare (drawn, expected, 8);
+        const auto what = juce::String (c.diameter) + " wide, scale " + juce::String (c.scale);
+        EXPECT_LE (worst, 40) << what;
+        EXPECT_LE (differing, 14 * (int)centres.size()) << what;
+    }
+}
+
+// A mask is reused only for the same shapes, size, alpha and mapping, and a new batch in a used
+// mask starts from nothing: each picture equals the one drawn with fresh masks.
+TEST (VisualizerCanvas, ABatchReusesOnlyAMaskOfTheSameShapes)
 {
     const auto background = juce::Colour (0xff10141c);
     const auto big = crossingLines ({ 40.0f, 40.0f }, 36.0f, 9), small = crossingLines ({ 30.0f, 50.0f }, 12.0f, 4);
     const auto pink = juce::Colour (0xffff5c7a).withAlpha (0.6f), cyan = juce::Colour (0xff38d8ff).withAlpha (0.6f);
+    std::vector<juce::Point<float>> dots;
+    for (int i = 0; i < 12; ++i)
+        dots.emplace_back (10.0f + 5.1f * (float)i, 20.0f + 3.3f * (float)(i % 4));
     struct Batch
     {
         const std::vector<juce::Line<float>>* lines;
-        float thickness;
+        const std::vector<juce::Point<float>>* dots;
+        float size;
         juce::Colour colour;
         float scale;
     };
-    // Same lines in another colour of the same alpha (reused); another alpha, thickness or scale,
-    // and other lines in a mask that held a larger batch (all made anew).
+    // Same shapes in another colour of the same alpha (reused); another alpha, size or scale, and
+    // other shapes in a mask that held a larger batch (all made anew).
     const Batch sequence[] = {
-        { &big, 2.0f, pink, 1.0f },   { &big, 2.0f, cyan, 1.0f }, { &big, 2.0f, cyan.withAlpha (0.3f), 1.0f },
-        { &big, 1.2f, pink, 1.0f },   { &big, 2.0f, pink, 1.5f }, { &small, 2.0f, pink, 1.0f },
-        { &small, 2.0f, cyan, 1.0f }, { &big, 2.0f, pink, 1.0f },
+        { &big, nullptr, 2.0f, pink, 1.0f },
+        { &big, nullptr, 2.0f, cyan, 1.0f },
+        { &big, nullptr, 2.0f, cyan.withAlpha (0.3f), 1.0f },
+        { &big, nullptr, 1.2f, pink, 1.0f },
+        { &big, nullptr, 2.0f, pink, 1.5f },
+        { &small, nullptr, 2.0f, pink, 1.0f },
+        { &small, nullptr, 2.0f, cyan, 1.0f },
+        { nullptr, &dots, 5.0f, pink, 1.0f },
+        { nullptr, &dots, 5.0f, cyan, 1.0f },
+        { nullptr, &dots, 3.0f, cyan, 1.0f },
+        { &big, nullptr, 2.0f, pink, 1.0f },
+        { &big, nullptr, 2.0f, pink, 1.0f },
+        { nullptr, &dots, 3.0f, pink, 1.0f },
     };
     VisualizerCanvas::LineMasks kept;
     for (const auto& b : sequence)
@@ -700,7 +762,10 @@ TEST (VisualizerCanvas, ABatchReusesOnlyAMaskOfTheSameLines)
         {
             VisualizerCanvas canvas (*image, transform, masks);
             canvas.setColour (b.colour);
-            canvas.drawLines (b.lines->data(), b.lines->size(), b.thickness);
+            if (b.lines != nullptr)
+                canvas.drawLines (b.lines->data(), b.lines->size(), b.size);
+            else
+                canvas.fillDots (b.dots->data(), b.dots->size(), b.size);
         }
         EXPECT_EQ (compare (withKept, withFresh).second, 0) << (int)(&b - sequence);
     }

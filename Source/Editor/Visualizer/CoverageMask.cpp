@@ -15,9 +15,9 @@ void CoverageMask::start (juce::Rectangle<int> newArea)
     area = newArea.withLeft (left);
     stride = ((area.getWidth() + 3) & ~3) + 4;
     wordsPerRow = (stride / 4 + 63) / 64;
-    const auto size = (size_t)stride * (size_t)area.getHeight();
-    if (values.size() < size)
-        values.resize (size, 0.0f);
+    const auto needed = (size_t)stride * (size_t)area.getHeight();
+    if (values.size() < needed)
+        values.resize (needed, 0.0f);
     groups.assign ((size_t)wordsPerRow * (size_t)area.getHeight(), 0);
     remembered = false;
 }
@@ -36,14 +36,21 @@ int CoverageMask::countTrailingZeros (std::uint64_t bits) noexcept
 
 bool CoverageMask::holds (const Batch& batch) const noexcept
 {
-    return remembered && batch.count == lines.size() && batch.thickness == thickness && batch.alpha == alpha
-           && batch.toDevice == toDevice && std::equal (lines.begin(), lines.end(), batch.lines);
+    if (! remembered || (batch.lines != nullptr) != ofLines || batch.size != size || batch.alpha != alpha
+        || batch.toDevice != toDevice)
+        return false;
+    return ofLines ? batch.count == lines.size() && std::equal (lines.begin(), lines.end(), batch.lines)
+                   : batch.count == dots.size() && std::equal (dots.begin(), dots.end(), batch.dots);
 }
 
 void CoverageMask::remember (const Batch& batch)
 {
-    lines.assign (batch.lines, batch.lines + batch.count);
-    thickness = batch.thickness;
+    ofLines = batch.lines != nullptr;
+    if (ofLines)
+        lines.assign (batch.lines, batch.lines + batch.count);
+    else
+        dots.assign (batch.dots, batch.dots + batch.count);
+    size = batch.size;
     alpha = batch.alpha;
     toDevice = batch.toDevice;
     remembered = true;

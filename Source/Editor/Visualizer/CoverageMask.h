@@ -5,14 +5,14 @@
 #include <cstdint>
 #include <vector>
 
-// The coverage of a batch of lines in one colour over an area of device pixels, gathered line by
-// line and then blended into the picture once. Each pixel holds the share of the colour (at full
-// opacity) that the batch gives it: a line's coverage times the colour's alpha, and where lines
-// cross, a + b - a b, as their blends one over the other would combine. So one blend gives the
-// picture of many.
+// The coverage of a batch of shapes in one colour over an area of device pixels, gathered shape by
+// shape and then blended into the picture once. Each pixel holds the share of the colour (at full
+// opacity) that the batch gives it: a shape's coverage times the colour's alpha, combined where
+// shapes overlap as the batch asks (lines as blends one over the other, a + b - a b; dots as one
+// shape, covered once). So one blend gives the picture of many.
 //
-// A mask remembers the batch that made it (its lines, thickness, alpha and mapping onto the
-// device), so that the same lines drawn again in another colour of the same alpha reuse it.
+// A mask remembers the batch that made it (its shapes, their size, the alpha and the mapping onto
+// the device), so that the same shapes drawn again in another colour of the same alpha reuse it.
 class CoverageMask
 {
 public:
@@ -54,12 +54,14 @@ public:
                 f (area.getX() + 4 * (64 * w + countTrailingZeros (bits)));
     }
 
-    // The batch a mask was made from.
+    // The batch a mask was made from: lines of a thickness, or dots (filled circles) of a
+    // diameter, in a colour of an alpha, through a mapping onto the device.
     struct Batch
     {
-        const juce::Line<float>* lines = nullptr;
+        const juce::Line<float>* lines = nullptr; // lines, or else
+        const juce::Point<float>* dots = nullptr; // the dots' centres
         size_t count = 0;
-        float thickness = 0.0f, alpha = 0.0f;
+        float size = 0.0f, alpha = 0.0f;
         juce::AffineTransform toDevice;
     };
     bool holds (const Batch&) const noexcept;
@@ -76,8 +78,9 @@ private:
     std::vector<float> values; // zero outside the touched groups
     std::vector<std::uint64_t> groups;
 
-    bool remembered = false;
+    bool remembered = false, ofLines = false;
     std::vector<juce::Line<float>> lines;
-    float thickness = 0.0f, alpha = 0.0f;
+    std::vector<juce::Point<float>> dots;
+    float size = 0.0f, alpha = 0.0f;
     juce::AffineTransform toDevice;
 };

@@ -28,10 +28,19 @@ const std::atomic<float>* rawValue (juce::AudioProcessorValueTreeState& paramete
     return value;
 }
 
-void addDot (juce::Path& dots, juce::Point<float> centre, float size)
+// Sparks of one colour, gathered before they are drawn as one shape.
+struct Sparks
 {
-    dots.addEllipse (centre.x - size * 0.5f, centre.y - size * 0.5f, size, size);
-}
+    std::array<juce::Point<float>, 64> centres;
+    size_t count = 0;
+
+    void add (juce::Point<float> centre) noexcept
+    {
+        jassert (count < centres.size());
+        if (count < centres.size())
+            centres[count++] = centre;
+    }
+};
 
 // Lines as separate strokes, blending where they cross.
 template <std::size_t count, typename Edges>
@@ -45,16 +54,12 @@ void drawEdges (VisualizerCanvas& canvas, const std::array<juce::Point<float>, c
     canvas.drawLines (lines.data(), n, thickness);
 }
 
-// Dots of one colour and size in one path, filled once: where two overlap they are covered once
-// instead of blended twice, which the eye cannot tell at this size.
+// Dots of one colour and size as one shape: where two overlap they are covered once instead of
+// blended twice, which the eye cannot tell at this size.
 template <std::size_t count>
 void drawDots (VisualizerCanvas& canvas, const std::array<juce::Point<float>, count>& centres, float size)
 {
-    auto& dots = canvas.scratch();
-    dots.clear();
-    for (const auto& centre : centres)
-        addDot (dots, centre, size);
-    canvas.fillPath (dots);
+    canvas.fillDots (centres.data(), count, size);
 }
 
 template <std::size_t count>
@@ -450,12 +455,11 @@ void ReverbVisualizerComponent::paintCube (VisualizerCanvas& canvas, const Copy&
     {
         canvas.setColour (Colours::at (copy.colour, 0.45f * diffusion));
         const auto sparks = Figures::cubeSparkCount (diffusion);
-        auto& batch = canvas.scratch();
-        batch.clear();
+        Sparks batch;
         for (int i = 0; i < (int)corners.size(); ++i)
             for (int n = 0; n < sparks; ++n)
-                addDot (batch, Figures::cubeSpark (corners[(size_t)i], n, i, pulse, diffusion), 2.0f);
-        canvas.fillPath (batch);
+                batch.add (Figures::cubeSpark (corners[(size_t)i], n, i, pulse, diffusion));
+        canvas.fillDots (batch.centres.data(), batch.count, 2.0f);
         canvas.setColour (baseColour);
     }
 
@@ -490,11 +494,10 @@ void ReverbVisualizerComponent::paintRings (VisualizerCanvas& canvas, const Copy
     {
         canvas.setColour (Colours::at (copy.colour, 0.35f * diffusion));
         const auto sparks = Figures::ringSparkCount (diffusion);
-        auto& batch = canvas.scratch();
-        batch.clear();
+        Sparks batch;
         for (int n = 0; n < sparks; ++n)
-            addDot (batch, Figures::ringSpark (projection, n, sparks, pulse, diffusion), 2.0f);
-        canvas.fillPath (batch);
+            batch.add (Figures::ringSpark (projection, n, sparks, pulse, diffusion));
+        canvas.fillDots (batch.centres.data(), batch.count, 2.0f);
         canvas.setColour (baseColour);
     }
 
@@ -528,12 +531,11 @@ void ReverbVisualizerComponent::paintIcosahedron (VisualizerCanvas& canvas, cons
     {
         canvas.setColour (Colours::at (copy.colour, 0.45f * diffusion));
         const auto sparks = Figures::icosahedronSparkCount (diffusion);
-        auto& batch = canvas.scratch();
-        batch.clear();
+        Sparks batch;
         for (int i = 0; i < (int)points.size(); ++i)
             for (int n = 0; n < sparks; ++n)
-                addDot (batch, Figures::icosahedronSpark (points[(size_t)i], n, i, pulse, diffusion), 2.0f);
-        canvas.fillPath (batch);
+                batch.add (Figures::icosahedronSpark (points[(size_t)i], n, i, pulse, diffusion));
+        canvas.fillDots (batch.centres.data(), batch.count, 2.0f);
         canvas.setColour (lineColour);
     }
 

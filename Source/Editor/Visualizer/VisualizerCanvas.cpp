@@ -577,9 +577,16 @@ struct ImageSink
     Pixel* line = nullptr;
 };
 
-// Gathers a line's coverage into a mask as the share of the colour it gives a pixel (its coverage
-// times the colour's alpha), combined with what earlier lines of the batch left there as a blend
-// over them would combine it: a + b - a b.
+// How shapes of one batch combine where they overlap, as shares of the colour.
+enum class Combine
+{
+    blended, // one blended over the other: a + b - a b (lines, each a stroke of its own)
+    united   // one shape, covered once: a + b up to the colour's alpha (dots)
+};
+
+// Gathers a shape's coverage into a mask as the share of the colour it gives a pixel (its coverage
+// times the colour's alpha), combined with what the batch's earlier shapes left there.
+template <Combine combine>
 struct MaskSink
 {
     MaskSink (CoverageMask& target, float colourAlpha) noexcept
@@ -602,14 +609,16 @@ struct MaskSink
     void one (int x, float cover) noexcept
     {
         const auto share = cover * alpha;
-        row[x] += share - row[x] * share;
+        row[x] = combine == Combine::blended ? row[x] + share - row[x] * share : juce::jmin (alpha, row[x] + share);
         mask.touch (words, x & ~3);
     }
 #if NIMBARA_CANVAS_SSE2
     void four (int x, __m128 cover) noexcept
     {
         const auto held = _mm_loadu_ps (row + x), share = _mm_mul_ps (cover, alphaV);
-        _mm_storeu_ps (row + x, _mm_add_ps (held, _mm_sub_ps (share, _mm_mul_ps (held, share))));
+        const auto sum = _mm_add_ps (held, share);
+        _mm_storeu_ps (row + x,
+                       combine == Combine::blended ? _mm_sub_ps (sum, _mm_mul_ps (held, share)) : _mm_min_ps (alphaV, sum));
         mask.touch (words, x);
     }
 #endif
@@ -623,6 +632,95 @@ struct MaskSink
 #endif
     float* row = nullptr;
     std::uint64_t* words = nullptr;
+};
+
+// A filled circle's coverage: on each pixel row, the circle's span at 16 evenly spaced heights,
+// and each pixel's overlap with those spans, averaged. That is within a few hundredths of the
+// exact area, which the framework's edge table of an ellipse's path also comes close to.
+class DotCoverage
+{
+public:
+    DotCoverage (juce::Point<float> centreToUse, float radiusToUse) noexcept : centre (centreToUse), radius (radiusToUse) {}
+
+    template <typename Sink>
+    void draw (int width, int height, Sink& sink) const noexcept
+    {
+        if (! (radius > 0.0f))
+            return;
+        const auto top = juce::jmax (0, (int)std::floor (centre.y - radius));
+        const auto bottom = juce::jmin (height, (int)std::ceil (centre.y + radius));
+        for (int y = top; y < bottom; ++y)
+            row (y, width, sink);
+    }
+
+private:
+    static constexpr int heights = 16;
+
+    template <typename Sink>
+    void row (int y, int width, Sink& sink) const noexcept
+    {
+        alignas (16) float firsts[heights], lasts[heights];
+        // The span is widest at the height nearest the centre and narrows away from it.
+        const auto nearest =
+            juce::jlimit ((float)y + 0.5f / (float)heights, (float)y + 1.0f - 0.5f / (float)heights, centre.y);
+        const auto widest = radius * radius - (nearest - centre.y) * (nearest - centre.y);
+        if (! (widest > 0.0f))
+            return;
+        const auto left = centre.x - std::sqrt (widest), right = centre.x + std::sqrt (widest);
+#if NIMBARA_CANVAS_SSE2
+        const auto rr = _mm_set1_ps (radius * radius), cx = _mm_set1_ps (centre.x);
+        for (int k = 0; k < heights; k += 4)
+        {
+            const auto v =
+                _mm_add_ps (_mm_set1_ps ((float)y - centre.y),
+                            _mm_mul_ps (_mm_set_ps ((float)k + 3.5f, (float)k + 2.5f, (float)k + 1.5f, (float)k + 0.5f),
+                                        _mm_set1_ps (1.0f / (float)heights)));
+            const auto half = _mm_sqrt_ps (_mm_max_ps (_mm_setzero_ps(), _mm_sub_ps (rr, _mm_mul_ps (v, v))));
+            _mm_store_ps (firsts + k, _mm_sub_ps (cx, half));
+            _mm_store_ps (lasts + k, _mm_add_ps (cx, half));
+        }
+#else
+        for (int k = 0; k < heights; ++k)
+        {
+            const auto dy = (float)y + ((float)k + 0.5f) / (float)heights - centre.y;
+            const auto half = std::sqrt (juce::jmax (0.0f, radius * radius - dy * dy));
+            firsts[k] = centre.x - half;
+            lasts[k] = centre.x + half;
+        }
+#endif
+        const auto first = juce::jmax (0, (int)std::floor (left)), end = juce::jmin (width, (int)std::ceil (right));
+        if (first >= end)
+            return;
+        sink.setRow (y);
+        auto x = sink.startOf (first);
+        constexpr auto share = 1.0f / (float)heights;
+#if NIMBARA_CANVAS_SSE2
+        const auto one = _mm_set1_ps (1.0f), zero = _mm_setzero_ps();
+        auto from = _mm_add_ps (_mm_set1_ps ((float)x), _mm_set_ps (3.0f, 2.0f, 1.0f, 0.0f));
+        for (; x < end && x + 4 <= sink.vectorEnd; x += 4, from = _mm_add_ps (from, _mm_set1_ps (4.0f)))
+        {
+            const auto to = _mm_add_ps (from, one);
+            auto cover = zero;
+            for (int k = 0; k < heights; ++k)
+            {
+                const auto overlap =
+                    _mm_sub_ps (_mm_min_ps (to, _mm_set1_ps (lasts[k])), _mm_max_ps (from, _mm_set1_ps (firsts[k])));
+                cover = _mm_add_ps (cover, _mm_max_ps (zero, overlap));
+            }
+            sink.four (x, _mm_mul_ps (cover, _mm_set1_ps (share)));
+        }
+#endif
+        for (; x < end; ++x)
+        {
+            auto cover = 0.0f;
+            for (int k = 0; k < heights; ++k)
+                cover += juce::jmax (0.0f, juce::jmin ((float)x + 1.0f, lasts[k]) - juce::jmax ((float)x, firsts[k]));
+            sink.one (x, cover * share);
+        }
+    }
+
+    juce::Point<float> centre;
+    float radius;
 };
 } // namespace
 
@@ -717,6 +815,29 @@ void VisualizerCanvas::drawLine (juce::Line<float> line, float lineThickness)
     fillPath (shapeScratch);
 }
 
+CoverageMask& VisualizerCanvas::maskFor (const CoverageMask::Batch& batch, juce::Rectangle<float> deviceBounds)
+{
+    jassert (masks != nullptr);
+    std::uint64_t latest = 0;
+    CoverageMask* found = nullptr;
+    auto* oldest = &masks->front();
+    for (auto& mask : *masks)
+    {
+        latest = juce::jmax (latest, mask.lastUse);
+        if (found == nullptr && mask.holds (batch))
+            found = &mask;
+        if (mask.lastUse < oldest->lastUse)
+            oldest = &mask;
+    }
+    if (found == nullptr)
+    {
+        found = oldest;
+        found->start (limitsFor (deviceBounds));
+    }
+    found->lastUse = latest + 1;
+    return *found;
+}
+
 void VisualizerCanvas::drawLines (const juce::Line<float>* lines, size_t count, float lineThickness)
 {
     if (gradientFill || masks == nullptr)
@@ -728,36 +849,67 @@ void VisualizerCanvas::drawLines (const juce::Line<float>* lines, size_t count, 
     if (count == 0)
         return;
 
-    const CoverageMask::Batch batch { lines, count, lineThickness, colour.getFloatAlpha(), toDevice };
-    auto& [first, second] = *masks;
-    const auto stamp = juce::jmax (first.lastUse, second.lastUse) + 1;
-    auto* mask = first.holds (batch) ? &first : second.holds (batch) ? &second : nullptr;
-    if (mask == nullptr)
-    {
-        mask = first.lastUse <= second.lastUse ? &first : &second;
-        const auto half = 0.5f * lineThickness * pixelScale;
-        // Every end's device position, widened by half the thickness, bounds every line's pixels.
-        auto low = lines[0].getStart().transformedBy (toDevice), high = low;
-        for (size_t i = 0; i < count; ++i)
-            for (const auto end :
-                 { lines[i].getStart().transformedBy (toDevice), lines[i].getEnd().transformedBy (toDevice) })
-            {
-                low = { juce::jmin (low.x, end.x), juce::jmin (low.y, end.y) };
-                high = { juce::jmax (high.x, end.x), juce::jmax (high.y, end.y) };
-            }
-        const auto bounds = juce::Rectangle<float> (low, high);
-        mask->start (limitsFor (bounds.expanded (half)));
-        if (! mask->getArea().isEmpty())
+    const CoverageMask::Batch batch { lines, nullptr, count, lineThickness, colour.getFloatAlpha(), toDevice };
+    const auto half = 0.5f * lineThickness * pixelScale;
+    // Every end's device position, widened by half the thickness, bounds every line's pixels.
+    auto low = lines[0].getStart().transformedBy (toDevice), high = low;
+    for (size_t i = 0; i < count; ++i)
+        for (const auto end : { lines[i].getStart().transformedBy (toDevice), lines[i].getEnd().transformedBy (toDevice) })
         {
-            MaskSink sink (*mask, batch.alpha);
+            low = { juce::jmin (low.x, end.x), juce::jmin (low.y, end.y) };
+            high = { juce::jmax (high.x, end.x), juce::jmax (high.y, end.y) };
+        }
+    auto& mask = maskFor (batch, juce::Rectangle<float> (low, high).expanded (half));
+    if (! mask.holds (batch))
+    {
+        if (! mask.getArea().isEmpty())
+        {
+            MaskSink<Combine::blended> sink (mask, batch.alpha);
             for (size_t i = 0; i < count; ++i)
                 LineCoverage (lines[i].getStart().transformedBy (toDevice), lines[i].getEnd().transformedBy (toDevice), half)
                     .draw (pixels.width, pixels.height, sink);
         }
-        mask->remember (batch);
+        mask.remember (batch);
     }
-    mask->lastUse = stamp;
-    blendMask (*mask);
+    blendMask (mask);
+}
+
+void VisualizerCanvas::fillDots (const juce::Point<float>* centres, size_t count, float diameter)
+{
+    // Circles stay circles only under a mapping that scales both ways alike.
+    const auto uniform = toDevice.mat01 == 0.0f && toDevice.mat10 == 0.0f && toDevice.mat00 == toDevice.mat11;
+    if (gradientFill || masks == nullptr || ! uniform)
+    {
+        shapeScratch.clear();
+        for (size_t i = 0; i < count; ++i)
+            shapeScratch.addEllipse (centres[i].x - 0.5f * diameter, centres[i].y - 0.5f * diameter, diameter, diameter);
+        fillPath (shapeScratch);
+        return;
+    }
+    if (count == 0)
+        return;
+
+    const CoverageMask::Batch batch { nullptr, centres, count, diameter, colour.getFloatAlpha(), toDevice };
+    const auto radius = 0.5f * diameter * pixelScale;
+    auto low = centres[0].transformedBy (toDevice), high = low;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const auto centre = centres[i].transformedBy (toDevice);
+        low = { juce::jmin (low.x, centre.x), juce::jmin (low.y, centre.y) };
+        high = { juce::jmax (high.x, centre.x), juce::jmax (high.y, centre.y) };
+    }
+    auto& mask = maskFor (batch, juce::Rectangle<float> (low, high).expanded (radius));
+    if (! mask.holds (batch))
+    {
+        if (! mask.getArea().isEmpty())
+        {
+            MaskSink<Combine::united> sink (mask, batch.alpha);
+            for (size_t i = 0; i < count; ++i)
+                DotCoverage (centres[i].transformedBy (toDevice), radius).draw (pixels.width, pixels.height, sink);
+        }
+        mask.remember (batch);
+    }
+    blendMask (mask);
 }
 
 void VisualizerCanvas::blendMask (const CoverageMask& mask)

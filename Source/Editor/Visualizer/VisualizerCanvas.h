@@ -17,9 +17,9 @@
 class VisualizerCanvas
 {
 public:
-    // The masks in which drawLines gathers batches of lines, kept by the caller from frame to frame
-    // so that their storage is reused; without them each line of a batch is blended on its own.
-    using LineMasks = std::array<CoverageMask, 2>;
+    // The masks in which drawLines and fillDots gather their batches, kept by the caller from frame
+    // to frame so that their storage is reused; without them each shape is drawn on its own.
+    using LineMasks = std::array<CoverageMask, 4>;
 
     VisualizerCanvas (const juce::Image& frame, const juce::AffineTransform& toDevice, LineMasks* = nullptr);
 
@@ -42,8 +42,11 @@ public:
     // Lines in the current colour, as drawLine draws them one after another (within a level or two
     // where they cross): their coverage is gathered in a mask and blended once. The same lines
     // drawn again in a colour of the same alpha (the two figures with no stereo offset between
-    // them) reuse the mask of the last two batches that holds them.
+    // them) reuse the mask of the last few batches that holds them.
     void drawLines (const juce::Line<float>* lines, size_t count, float lineThickness);
+    // Dots (filled circles) in the current colour as one shape, as a path of their ellipses fills:
+    // where two overlap, covered once. Reused from a mask as drawLines' lines are.
+    void fillDots (const juce::Point<float>* centres, size_t count, float diameter);
     void drawRoundedRectangle (juce::Rectangle<float>, float cornerSize, float lineThickness);
     // The outline drawRoundedRectangle fills, in this canvas's device pixels: a caller may keep it
     // while the rectangle and the mapping stay the same, and fill it again with fillShape.
@@ -59,6 +62,8 @@ public:
 
 private:
     void fillEdgeTable (const juce::EdgeTable&);
+    // The kept mask that holds `batch`, or the least recently used one started over `deviceBounds`.
+    CoverageMask& maskFor (const CoverageMask::Batch& batch, juce::Rectangle<float> deviceBounds);
     void blendMask (const CoverageMask&);
     juce::Rectangle<int> limitsFor (juce::Rectangle<float> deviceArea) const noexcept;
 
