@@ -86,6 +86,42 @@ TEST (VisualizerState, TrailCountFollowsTheDecayAndNeverPassesFive)
     EXPECT_FLOAT_EQ (VisualizerState::trailAlpha (4, 5), 0.09f);
 }
 
+// The shading level holds through a flicker of the level and follows a move past its step, never
+// lagging by more than the step.
+TEST (VisualizerState, ShadingLevelHoldsThroughFlickerAndFollowsMoves)
+{
+    VisualizerState state;
+    VisualizerState::Inputs in;
+    in.wetLevel = 0.5f;
+    for (int i = 0; i < 100; ++i)
+        state.tick (in);
+    const auto settled = state.levelForShading;
+    EXPECT_NEAR (settled, 0.5f, VisualizerState::shadingStep);
+
+    juce::Random random (7);
+    auto changes = 0;
+    for (int i = 0; i < 300; ++i) // the wet peak of steady noise: within a few hundredths
+    {
+        in.wetLevel = 0.5f + 0.04f * (random.nextFloat() - 0.5f);
+        const auto before = state.levelForShading;
+        state.tick (in);
+        changes += state.levelForShading != before ? 1 : 0;
+        ASSERT_LE (std::abs (state.levelForShading - state.levelSmoothed), VisualizerState::shadingStep) << i;
+    }
+    EXPECT_EQ (changes, 0);
+
+    for (const auto target : { 0.9f, 0.0f, 1.0f })
+    {
+        in.wetLevel = target;
+        for (int i = 0; i < 60; ++i)
+        {
+            state.tick (in);
+            ASSERT_LE (std::abs (state.levelForShading - state.levelSmoothed), VisualizerState::shadingStep) << target;
+        }
+        EXPECT_NEAR (state.levelForShading, target, VisualizerState::shadingStep) << target;
+    }
+}
+
 TEST (VisualizerState, PhasesStayInRangeAtTheFastestSpin)
 {
     VisualizerState::Inputs in;

@@ -1,12 +1,12 @@
 // nimbara-editor-bench: what the open editor costs the message thread per 33 ms tick while an
 // audio thread processes noise, at 100 % and 200 % window size, in the software renderer.
 //
-// Each tick does what the editor's timers and the window's repaint do: the visualiser and the
-// epic panel's meters advance (their timer callbacks), then the areas they mark dirty (the
-// visualiser and both meters) are painted through the editor, so the background, the cards and
-// every child overlapping those areas are drawn as a window's repaint draws them. Ticks run on a
-// 33 ms clock for the whole duration; the program prints median and worst tick in thread CPU
-// time and in wall time.
+// Each tick does what the editor's frame clock and the window's repaint do: the visualiser and
+// the epic panel's meters advance, then the areas they asked to repaint are cleared and painted
+// through the editor, as a software-rendered X11 window does (a window of its own without a
+// display, in which the editor shows and its repaints are gathered). Ticks run on a 33 ms clock
+// for the whole duration; the program prints median and worst tick in thread CPU time and in wall
+// time. What the X server and the kernel then do is not counted here.
 //
 // Usage: nimbara-editor-bench [SECONDS [CASE [SCALE]]] (default 10 s per case and scale, every
 // case at 100 % and 200 %: six runs; CASE 0, 1 or 2 and SCALE 100 or 200 pick one, for profiling).
@@ -98,10 +98,60 @@ struct AudioThread
     std::thread thread;
 };
 
+// A window without a display: the editor shows in it (so its components tick and draw as in a real
+// window) and every repaint they ask for is gathered here, as a platform window's repaint manager
+// gathers them until its next paint.
+class RecordingPeer final : public juce::ComponentPeer
+{
+public:
+    RecordingPeer (juce::Component& c, int windowStyle) : juce::ComponentPeer (c, windowStyle) {}
+    using juce::ComponentPeer::globalToLocal;
+    using juce::ComponentPeer::localToGlobal;
+
+    juce::RectangleList<int> dirty;
+
+    void repaint (const juce::Rectangle<int>& area) override { dirty.add (area.getIntersection (bounds.withZeroOrigin())); }
+    void performAnyPendingRepaintsNow() override {}
+    void* getNativeHandle() const override { return nullptr; }
+    void setVisible (bool) override {}
+    void setTitle (const juce::String&) override {}
+    void setBounds (const juce::Rectangle<int>& newBounds, bool) override { bounds = newBounds; }
+    juce::Rectangle<int> getBounds() const override { return bounds; }
+    juce::Point<float> localToGlobal (juce::Point<float> p) override { return p + bounds.getPosition().toFloat(); }
+    juce::Point<float> globalToLocal (juce::Point<float> p) override { return p - bounds.getPosition().toFloat(); }
+    void setMinimised (bool) override {}
+    bool isMinimised() const override { return false; }
+    void setFullScreen (bool) override {}
+    bool isFullScreen() const override { return false; }
+    void setIcon (const juce::Image&) override {}
+    bool contains (juce::Point<int> p, bool) const override { return bounds.withZeroOrigin().contains (p); }
+    OptionalBorderSize getFrameSizeIfPresent() const override { return {}; }
+    juce::BorderSize<int> getFrameSize() const override { return {}; }
+    bool setAlwaysOnTop (bool) override { return false; }
+    void toFront (bool) override {}
+    void toBehind (juce::ComponentPeer*) override {}
+    bool isFocused() const override { return false; }
+    void grabFocus() override {}
+    void setAlpha (float) override {}
+    juce::StringArray getAvailableRenderingEngines() override { return { "Software Renderer" }; }
+    void textInputRequired (juce::Point<int>, juce::TextInputTarget&) override {}
+
+private:
+    juce::Rectangle<int> bounds;
+};
+
+// The top-level component holding the editor, in a RecordingPeer.
+struct RecordingWindow final : public juce::Component
+{
+    juce::ComponentPeer* createNewPeer (int styleFlags, void*) override { return new RecordingPeer (*this, styleFlags); }
+    RecordingPeer& peer() { return *static_cast<RecordingPeer*> (getPeer()); }
+};
+
 struct Figures
 {
     double cpuMedian, cpuWorst, wallMedian, wallWorst;
     int ticks;
+    double repaintedShare; // of the window's pixels, on average a tick
 };
 
 // What one tick paints: everything a window's repaint of the dirty areas draws, or only the
@@ -116,28 +166,28 @@ Figures run (NimbaraAudioProcessor& processor, AudioThread& audio, int width, in
 {
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
     editor->setSize (width, height);
+    RecordingWindow window;
+    window.setSize (width, height);
+    window.addAndMakeVisible (*editor);
+    window.addToDesktop (0);
+    window.setVisible (true);
 
     std::vector<ReverbVisualizerComponent*> visualisers;
     std::vector<EpicPanelComponent*> epicPanels;
-    std::vector<LevelMeterComponent*> meters;
     collect (*editor, visualisers);
     collect (*editor, epicPanels);
-    collect (*editor, meters);
 
-    // The window's pixels, as a software-rendered peer keeps them.
-    juce::Image window (juce::Image::RGB, width, height, true, juce::SoftwareImageType());
+    // The window's pixels, as a software-rendered X11 peer keeps them (four bytes a pixel), first
+    // drawn whole.
+    juce::Image pixels (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
     {
-        juce::Graphics g (window);
-        editor->paintEntireComponent (g, false);
+        juce::Graphics g (pixels);
+        window.paintEntireComponent (g, false);
     }
-
-    juce::RectangleList<int> dirty;
-    for (auto* c : visualisers)
-        dirty.add (editor->getLocalArea (c, c->getLocalBounds()));
-    for (auto* c : meters)
-        dirty.add (editor->getLocalArea (c, c->getLocalBounds()));
+    window.peer().dirty.clear();
 
     std::vector<double> cpu, wall;
+    double repainted = 0.0;
     const auto ticks = (int)(seconds * 1000.0 / 33.0);
     auto next = std::chrono::steady_clock::now();
 
@@ -147,20 +197,36 @@ Figures run (NimbaraAudioProcessor& processor, AudioThread& audio, int width, in
         next += std::chrono::milliseconds (33);
         audio.beforeTick();
 
-        const auto c0 = threadMillis();
-        const auto w0 = std::chrono::steady_clock::now();
+        auto c0 = threadMillis();
+        auto w0 = std::chrono::steady_clock::now();
 
         for (auto* v : visualisers)
             v->tick();
         for (auto* e : epicPanels)
             e->tick();
+        if (paint == Paint::backgroundOnly) // the background's share alone: the ticks not counted
+        {
+            c0 = threadMillis();
+            w0 = std::chrono::steady_clock::now();
+        }
 
-        juce::Graphics g (window);
-        g.reduceClipRegion (dirty);
-        if (paint == Paint::everything)
-            editor->paintEntireComponent (g, false);
-        else
-            editor->paint (g);
+        // As the peer paints what was asked for: each area cleared, then painted through the
+        // editor, clipped to them all.
+        auto& dirty = window.peer().dirty;
+        if (! dirty.isEmpty())
+        {
+            for (const auto& area : dirty)
+                repainted += (double)area.getWidth() * (double)area.getHeight();
+            for (const auto& area : dirty)
+                pixels.clear (area);
+            juce::Graphics g (pixels);
+            g.reduceClipRegion (dirty);
+            if (paint == Paint::everything)
+                window.paintEntireComponent (g, false);
+            else
+                editor->paint (g);
+            dirty.clear();
+        }
 
         cpu.push_back (threadMillis() - c0);
         wall.push_back (std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - w0).count());
@@ -168,7 +234,8 @@ Figures run (NimbaraAudioProcessor& processor, AudioThread& audio, int width, in
 
     std::sort (cpu.begin(), cpu.end());
     std::sort (wall.begin(), wall.end());
-    return { cpu[cpu.size() / 2], cpu.back(), wall[wall.size() / 2], wall.back(), ticks };
+    return { cpu[cpu.size() / 2], cpu.back(), wall[wall.size() / 2],
+             wall.back(),         ticks,      repainted / ticks / ((double)width * (double)height) };
 }
 } // namespace
 
@@ -215,9 +282,9 @@ int main (int argc, char* argv[])
                     continue;
                 const auto f = run (processor, audio, (int)(1120 * scale), (int)(680 * scale), seconds, c.paint);
                 std::printf ("%-28s %3.0f %% (%4d x %4d), %d ticks: CPU median %6.2f ms, worst %6.2f ms; wall median "
-                             "%6.2f ms, worst %6.2f ms\n",
+                             "%6.2f ms, worst %6.2f ms; %4.1f %% of the window repainted a tick\n",
                              c.name, scale * 100.0, (int)(1120 * scale), (int)(680 * scale), f.ticks, f.cpuMedian,
-                             f.cpuWorst, f.wallMedian, f.wallWorst);
+                             f.cpuWorst, f.wallMedian, f.wallWorst, 100.0 * f.repaintedShare);
             }
         }
     }

@@ -298,14 +298,15 @@ void ReverbVisualizerComponent::paintPicture (VisualizerCanvas& canvas, const ju
         paintFigure (canvas, { angle, offset, layout.core, radius, colours.rightFigure, j, alpha });
     }
 
-    // The border's shape stays while the size does: only its colour follows the level.
+    // The border's shape stays while the size does: only its colour follows the level (held in
+    // steps, as the wave's fill's).
     const BorderKey borderKey { layout.inner, canvas.getTransform(), canvas.getBounds() };
     if (! border.has_value() || ! (borderKey == borderShapeKey))
     {
         border = canvas.roundedRectangleOutline (layout.inner, 8.0f, 1.5f);
         borderShapeKey = borderKey;
     }
-    canvas.setColour (Colours::at (colours.border, 0.05f + 0.1f * level));
+    canvas.setColour (Colours::at (colours.border, 0.05f + 0.1f * state.levelForShading));
     canvas.fillShape (*border);
 }
 
@@ -353,8 +354,9 @@ void ReverbVisualizerComponent::paintWave (VisualizerCanvas& canvas, const Visua
         fill.lineTo (area.getBottomLeft());
         fill.closeSubPath();
 
-        juce::ColourGradient gradient (Colours::at (waveColour, 0.08f + 0.12f * level), area.getX(), layout.waveMiddle,
-                                       Colours::transparentBlack, area.getRight(), area.getBottom(), false);
+        juce::ColourGradient gradient (Colours::at (waveColour, 0.08f + 0.12f * state.levelForShading), area.getX(),
+                                       layout.waveMiddle, Colours::transparentBlack, area.getRight(), area.getBottom(),
+                                       false);
         gradient.addColour (0.45, Colours::at (waveColour, 0.02f));
         if (onStill != nullptr)
         {

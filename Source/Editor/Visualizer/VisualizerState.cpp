@@ -3,6 +3,7 @@
 #include "Editor/Visualizer/VisualizerColours.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -43,6 +44,8 @@ void VisualizerState::tick (const Inputs& in) noexcept
     diffusionSmoothed = follow (diffusionSmoothed, in.diffusionPercent / 100.0f);
     epicSmoothed = follow (epicSmoothed, in.epicPercent / 100.0f);
     levelSmoothed = follow (levelSmoothed, in.wetLevel, 0.3f);
+    if (std::abs (levelSmoothed - levelForShading) > shadingStep)
+        levelForShading = levelSmoothed;
     widthSmoothed = follow (widthSmoothed, in.widthPercent / 100.0f);
     modeIndex = in.mode;
 

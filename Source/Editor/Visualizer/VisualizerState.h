@@ -43,6 +43,12 @@ struct VisualizerState
     float diffusionSmoothed = 0.7f;
     float epicSmoothed = 0.0f;
     float levelSmoothed = 0.0f;
+    // The level the wave's fill and the card's border take their opacity from: levelSmoothed, held
+    // until it has moved by more than shadingStep. Those two cover much of the picture, and a
+    // steady signal's flicker of the level would otherwise change all of their pixels, by a level
+    // or two of 255, on every frame. Held, they are at most 2 of 255 off.
+    float levelForShading = 0.0f;
+    static constexpr float shadingStep = 0.05f;
     float widthSmoothed = 1.0f;
     int modeIndex = 0;
     float spinPhase = 0.0f;  // radians, in [0, 2π)
