@@ -106,8 +106,8 @@ TEST (FrameDifference, FindsTheTilesThatChanged)
     }
 }
 
-// A window pays per rectangle it repaints: many changed tiles become a few regions that cover
-// them all without repainting much more than changed.
+// A window pays per rectangle it repaints and per pixel: many changed tiles become a few regions
+// that cover them all without repainting much more than changed.
 TEST (FrameDifference, GathersManyTilesIntoAFewRegions)
 {
     const auto tiles = [] (std::initializer_list<juce::Rectangle<int>> rects) {
@@ -126,35 +126,37 @@ TEST (FrameDifference, GathersManyTilesIntoAFewRegions)
     twoBands.add (row (16, 0, 512));
     twoBands.add (row (400, 0, 512));
     auto scattered = row (0, 0, 512);
-    for (int y = 48; y < 512; y += 64)
+    for (int y = 48; y < 512; y += 32)
         scattered.add (row (y, 0, 512));
+    auto corners = tiles ({ { 0, 0, 16, 16 }, { 496, 0, 16, 16 }, { 0, 496, 16, 16 }, { 496, 496, 16, 16 } });
+    corners.add (row (240, 0, 512));
 
     const struct
     {
         const char* what;
         juce::RectangleList<int> areas;
         int regions;
+        double mostPixels; // the regions' pixels together
     } cases[] = {
-        { "a few stay as they are", tiles ({ { 0, 0, 16, 16 }, { 300, 300, 16, 16 } }), 2 },
-        { "a row of tiles with gaps becomes its box", row (0, 0, 512), 1 },
-        { "bands far apart stay apart", twoBands, 2 },
-        { "tiles spread everywhere become their bounding box", scattered, 1 },
+        { "a few stay as they are", tiles ({ { 0, 0, 16, 16 }, { 300, 300, 16, 16 } }), 2, 2 * 256 },
+        { "a row of tiles with gaps becomes its box", row (0, 0, 512), 1, 512 * 16 },
+        { "bands far apart stay apart", twoBands, 2, 512 * 48 },
+        { "tiles in the corners and a row across stay apart", corners, 5, 4 * 256 + 512 * 16 },
+        { "tiles spread everywhere become at most eight regions", scattered, 8, 512.0 * 512 },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
         const auto regions = FrameDifference::fewRegions (c.areas);
-        EXPECT_EQ (regions.getNumRectangles(), c.regions) << describe (regions);
+        EXPECT_LE (regions.getNumRectangles(), c.regions) << describe (regions);
+        EXPECT_GE (regions.getNumRectangles(), juce::jmin (c.regions, 2)) << describe (regions);
+        double pixels = 0;
+        for (const auto& r : regions)
+            pixels += (double)r.getWidth() * r.getHeight();
+        EXPECT_LE (pixels, c.mostPixels) << describe (regions);
         for (const auto& area : c.areas)
             EXPECT_TRUE (regions.containsRectangle (area)) << area.toString();
     }
-    // Within the overdraw allowed: the two bands are not one box of the whole height.
-    const auto bands = FrameDifference::fewRegions (twoBands);
-    EXPECT_LE (bands.getBounds().getHeight() * 512, 4 * 512 * 512);
-    double area = 0;
-    for (const auto& r : bands)
-        area += (double)r.getWidth() * r.getHeight();
-    EXPECT_LT (area, 512.0 * 100.0);
 }
 
 TEST (LayerCache, PaintsALayerOnlyWhenItsSizeScaleOrVersionChanges)

@@ -152,6 +152,7 @@ struct Figures
     double cpuMedian, cpuWorst, wallMedian, wallWorst;
     int ticks;
     double repaintedShare; // of the window's pixels, on average a tick
+    double rectangles;     // repainted, on average a tick
 };
 
 // What one tick paints: everything a window's repaint of the dirty areas draws, or only the
@@ -187,7 +188,7 @@ Figures run (NimbaraAudioProcessor& processor, AudioThread& audio, int width, in
     window.peer().dirty.clear();
 
     std::vector<double> cpu, wall;
-    double repainted = 0.0;
+    double repainted = 0.0, rectangles = 0.0;
     const auto ticks = (int)(seconds * 1000.0 / 33.0);
     auto next = std::chrono::steady_clock::now();
 
@@ -217,6 +218,7 @@ Figures run (NimbaraAudioProcessor& processor, AudioThread& audio, int width, in
         {
             for (const auto& area : dirty)
                 repainted += (double)area.getWidth() * (double)area.getHeight();
+            rectangles += dirty.getNumRectangles();
             for (const auto& area : dirty)
                 pixels.clear (area);
             juce::Graphics g (pixels);
@@ -234,8 +236,15 @@ Figures run (NimbaraAudioProcessor& processor, AudioThread& audio, int width, in
 
     std::sort (cpu.begin(), cpu.end());
     std::sort (wall.begin(), wall.end());
-    return { cpu[cpu.size() / 2], cpu.back(), wall[wall.size() / 2],
-             wall.back(),         ticks,      repainted / ticks / ((double)width * (double)height) };
+    Figures f {};
+    f.cpuMedian = cpu[cpu.size() / 2];
+    f.cpuWorst = cpu.back();
+    f.wallMedian = wall[wall.size() / 2];
+    f.wallWorst = wall.back();
+    f.ticks = ticks;
+    f.repaintedShare = repainted / ticks / ((double)width * (double)height);
+    f.rectangles = rectangles / ticks;
+    return f;
 }
 } // namespace
 
@@ -282,9 +291,9 @@ int main (int argc, char* argv[])
                     continue;
                 const auto f = run (processor, audio, (int)(1120 * scale), (int)(680 * scale), seconds, c.paint);
                 std::printf ("%-28s %3.0f %% (%4d x %4d), %d ticks: CPU median %6.2f ms, worst %6.2f ms; wall median "
-                             "%6.2f ms, worst %6.2f ms; %4.1f %% of the window repainted a tick\n",
+                             "%6.2f ms, worst %6.2f ms; %4.1f %% of the window repainted a tick, in %.1f rectangles\n",
                              c.name, scale * 100.0, (int)(1120 * scale), (int)(680 * scale), f.ticks, f.cpuMedian,
-                             f.cpuWorst, f.wallMedian, f.wallWorst, 100.0 * f.repaintedShare);
+                             f.cpuWorst, f.wallMedian, f.wallWorst, 100.0 * f.repaintedShare, f.rectangles);
             }
         }
     }

@@ -1,6 +1,7 @@
 #include "Editor/Visualizer/FrameDifference.h"
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 #include <cstring>
@@ -71,48 +72,69 @@ juce::RectangleList<int> FrameDifference::changedTiles (const juce::Image& befor
 }
 
 juce::RectangleList<int> FrameDifference::fewRegions (const juce::RectangleList<int>& areas, int maxRegions,
-                                                      float maxOverdraw)
+                                                      double pixelsPerRegion)
 {
-    if (areas.getNumRectangles() <= maxRegions)
-        return areas;
-
-    std::vector<juce::Rectangle<int>> sorted (areas.begin(), areas.end());
-    std::sort (sorted.begin(), sorted.end(), [] (auto a, auto b) { return a.getY() < b.getY(); });
+    jassert (maxRegions > 0);
     const auto pixels = [] (juce::Rectangle<int> r) { return (double)r.getWidth() * (double)r.getHeight(); };
-
-    // The areas starting on the same row first, as one box each; then, top to bottom, each box
-    // joins the group above it while the group's box stays within the overdraw allowed for the
-    // areas in it.
-    struct Group
-    {
-        juce::Rectangle<int> box;
-        double covered;
+    const auto added = [&] (juce::Rectangle<int> a, juce::Rectangle<int> b) {
+        return pixels (a.getUnion (b)) - pixels (a) - pixels (b);
     };
-    std::vector<Group> rows;
+
+    // Row by row (the tiles come in rows), left to right: an area joins the box before it on its
+    // row when the gap between them costs less than a region.
+    std::vector<juce::Rectangle<int>> sorted (areas.begin(), areas.end());
+    std::sort (sorted.begin(), sorted.end(),
+               [] (auto a, auto b) { return a.getY() != b.getY() ? a.getY() < b.getY() : a.getX() < b.getX(); });
+    std::vector<juce::Rectangle<int>> boxes;
     for (const auto& area : sorted)
     {
-        if (! rows.empty() && rows.back().box.getY() == area.getY())
-            rows.back() = { rows.back().box.getUnion (area), rows.back().covered + pixels (area) };
+        if (! boxes.empty() && boxes.back().getY() == area.getY() && added (boxes.back(), area) < pixelsPerRegion)
+            boxes.back() = boxes.back().getUnion (area);
         else
-            rows.push_back ({ area, pixels (area) });
+            boxes.push_back (area);
+    }
+
+    // Top to bottom: a box joins the group it adds the fewest pixels to, if fewer than a region's
+    // worth.
+    std::vector<juce::Rectangle<int>> groups;
+    for (const auto& box : boxes)
+    {
+        auto best = pixelsPerRegion;
+        juce::Rectangle<int>* into = nullptr;
+        for (auto& group : groups)
+            if (const auto cost = added (group, box); cost < best)
+            {
+                best = cost;
+                into = &group;
+            }
+        if (into != nullptr)
+            *into = into->getUnion (box);
+        else
+            groups.push_back (box);
+    }
+
+    // Then the two groups whose joint box adds the fewest pixels become one, again and again,
+    // while that costs less than a region or there are too many.
+    while (groups.size() > 1)
+    {
+        auto best = std::numeric_limits<double>::max();
+        size_t first = 0, second = 1;
+        for (size_t i = 0; i < groups.size(); ++i)
+            for (size_t k = i + 1; k < groups.size(); ++k)
+                if (const auto cost = added (groups[i], groups[k]); cost < best)
+                {
+                    best = cost;
+                    first = i;
+                    second = k;
+                }
+        if (best >= pixelsPerRegion && groups.size() <= (size_t)maxRegions)
+            break;
+        groups[first] = groups[first].getUnion (groups[second]);
+        groups.erase (groups.begin() + (std::ptrdiff_t)second);
     }
 
     juce::RectangleList<int> regions;
-    auto group = rows.front();
-    for (size_t i = 1; i < rows.size(); ++i)
-    {
-        const auto joined = group.box.getUnion (rows[i].box);
-        const auto covered = group.covered + rows[i].covered;
-        if (pixels (joined) <= maxOverdraw * covered)
-        {
-            group = { joined, covered };
-            continue;
-        }
-        regions.addWithoutMerging (group.box);
-        group = rows[i];
-    }
-    regions.addWithoutMerging (group.box);
-    if (regions.getNumRectangles() > maxRegions)
-        return juce::RectangleList<int> (areas.getBounds());
+    for (const auto& group : groups)
+        regions.addWithoutMerging (group);
     return regions;
 }

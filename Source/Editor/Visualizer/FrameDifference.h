@@ -10,10 +10,10 @@ struct FrameDifference
     // differing pixel, merged into runs along each row of tiles and runs of equal rows.
     static juce::RectangleList<int> changedTiles (const juce::Image& before, const juce::Image& after, int tileSize);
 
-    // A few rectangles covering `areas`, for a window to repaint: each rectangle costs the window
-    // a request to the display server and an event back, so up to `maxRegions` rectangles each
-    // cover a group of neighbouring areas, on no more than `maxOverdraw` times their pixels; beyond
-    // that, the bounding box.
-    static juce::RectangleList<int> fewRegions (const juce::RectangleList<int>& areas, int maxRegions = 4,
-                                                float maxOverdraw = 3.0f);
+    // A few rectangles covering `areas`, for a window to repaint. Each rectangle costs the window a
+    // request to the display server and an event back, and each pixel a clear and a copy: two
+    // rectangles become their joint box while that adds fewer than `pixelsPerRegion` pixels, or
+    // while there are more than `maxRegions`, those adding the fewest first.
+    static juce::RectangleList<int> fewRegions (const juce::RectangleList<int>& areas, int maxRegions = 8,
+                                                double pixelsPerRegion = 2048.0);
 };
