@@ -6,6 +6,30 @@
 
 #include <cstring>
 
+#if defined(__SSE2__) || defined(_M_X64)
+    #include <emmintrin.h>
+#endif
+
+namespace
+{
+// Whether two stretches of bytes are equal: a tile's stretch of a row (64 bytes of ARGB) is compared
+// inline four 16-byte lanes at a time, where a call to memcmp would cost more than the comparison.
+bool sameBytes (const juce::uint8* a, const juce::uint8* b, size_t bytes) noexcept
+{
+#if defined(__SSE2__) || defined(_M_X64)
+    if (bytes == 64)
+    {
+        auto equal = _mm_set1_epi8 (-1);
+        for (size_t i = 0; i < 64; i += 16)
+            equal = _mm_and_si128 (equal, _mm_cmpeq_epi8 (_mm_loadu_si128 ((const __m128i*)(a + i)),
+                                                          _mm_loadu_si128 ((const __m128i*)(b + i))));
+        return _mm_movemask_epi8 (equal) == 0xffff;
+    }
+#endif
+    return std::memcmp (a, b, bytes) == 0;
+}
+} // namespace
+
 juce::RectangleList<int> FrameDifference::changedTiles (const juce::Image& before, const juce::Image& after, int tileSize)
 {
     jassert (tileSize > 0);
@@ -17,35 +41,54 @@ juce::RectangleList<int> FrameDifference::changedTiles (const juce::Image& befor
     const auto columns = (width + tileSize - 1) / tileSize;
 
     juce::RectangleList<int> changed;
-    juce::Array<bool> rowChanged;
-    rowChanged.resize (columns);
+    std::vector<char> rowChanged ((size_t)columns);
     juce::Rectangle<int> pending; // a run of tiles repeated on the rows of tiles above
 
+    const auto tileBytes = (size_t)(tileSize * a.pixelStride);
     for (int top = 0; top < height; top += tileSize)
     {
         const auto rows = juce::jmin (tileSize, height - top);
-        for (int column = 0; column < columns; ++column)
+        std::fill (rowChanged.begin(), rowChanged.end(), char { 0 });
+        // Row by row through memory: each run of tiles not yet known to differ is compared at once,
+        // and only a run that differs tile by tile.
+        const auto rowBytes = (size_t)(width * a.pixelStride);
+        for (int y = top; y < top + rows; ++y)
         {
-            const auto left = column * tileSize;
-            const auto bytes = (size_t)(juce::jmin (tileSize, width - left) * a.pixelStride);
-            auto differs = false;
-            for (int y = top; y < top + rows && ! differs; ++y)
-                differs = std::memcmp (a.getPixelPointer (left, y), b.getPixelPointer (left, y), bytes) != 0;
-            rowChanged.set (column, differs);
+            const auto* rowA = a.getLinePointer (y);
+            const auto* rowB = b.getLinePointer (y);
+            for (int column = 0; column < columns;)
+            {
+                if (rowChanged[(size_t)column])
+                {
+                    ++column;
+                    continue;
+                }
+                auto end = column;
+                while (end < columns && ! rowChanged[(size_t)end])
+                    ++end;
+                const auto from = (size_t)column * tileBytes, to = juce::jmin ((size_t)end * tileBytes, rowBytes);
+                if (std::memcmp (rowA + from, rowB + from, to - from) != 0)
+                    for (auto c = column; c < end; ++c)
+                    {
+                        const auto offset = (size_t)c * tileBytes;
+                        rowChanged[(size_t)c] =
+                            (char)! sameBytes (rowA + offset, rowB + offset, juce::jmin (tileBytes, rowBytes - offset));
+                    }
+                column = end;
+            }
         }
-
         // Runs along this row of tiles; one run spanning the same columns as the run pending from
         // the rows above extends it downwards.
         juce::RectangleList<int> runs;
         for (int column = 0; column < columns;)
         {
-            if (! rowChanged[column])
+            if (! rowChanged[(size_t)column])
             {
                 ++column;
                 continue;
             }
             const auto first = column;
-            while (column < columns && rowChanged[column])
+            while (column < columns && rowChanged[(size_t)column])
                 ++column;
             const auto left = first * tileSize;
             runs.addWithoutMerging ({ left, top, juce::jmin (column * tileSize, width) - left, rows });
