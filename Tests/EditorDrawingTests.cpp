@@ -1,6 +1,7 @@
 // How the editor keeps its drawing cheap: layers drawn once and reused, frames compared tile by
 // tile, meters that repaint only when their bar changes, and nothing drawn while hidden.
 #include "EditorTestSupport.h"
+#include "HeadlessWindow.h"
 #include "ProcessorHarness.h"
 
 #include "Editor/Controls/LevelMeterComponent.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -896,4 +898,92 @@ TEST (LevelMeter, ItsBackdropIsWhatLiesBehindIt)
                 meters[i]->setBackdrop (kept[i]);
             EXPECT_LE (largestDifference (withBackdrop, behind, scale), 8);
         }
+}
+
+// A showing visualiser draws each tick's frame itself, keeps masks, a composed fill and the border
+// from frame to frame, and updates only the tiles that changed in what its window shows. Through
+// changes of the level, the Epic Engine, the mode, the stereo width and the size, what its window
+// shows equals the picture a new visualiser draws from nothing at the same state.
+TEST (ReverbVisualizer, FramesDrawnOverEarlierFramesEqualFramesDrawnAfresh)
+{
+    struct Settings
+    {
+        float mode, epic, width;
+        bool operator!= (const Settings& o) const { return mode != o.mode || epic != o.epic || width != o.width; }
+    };
+    struct Tick
+    {
+        Settings settings;
+        float level;
+        int width, height;
+    };
+    std::vector<Tick> ticks;
+    juce::Random random (11);
+    for (int i = 0; i < 36; ++i)
+    {
+        const Settings settings { i < 24 ? 0.0f : 2.0f, i < 8 ? 0.0f : 100.0f, i < 30 ? 100.0f : 140.0f };
+        const auto level = i % 12 < 6 ? 0.3f + 0.02f * random.nextFloat() : 0.9f * random.nextFloat();
+        ticks.push_back ({ settings, level, i < 16 ? 300 : 340, i < 16 ? 220 : 240 });
+    }
+
+    ProcessorHarness harness;
+    std::optional<Settings> applied;
+    const auto apply = [&] (const Tick& t) {
+        if (! applied.has_value() || *applied != t.settings)
+        {
+            harness.set ("mode", t.settings.mode);
+            harness.set ("epicEngine", t.settings.epic);
+            harness.set ("stereoWidth", t.settings.width);
+            harness.settle();
+            applied = t.settings;
+        }
+        harness.processor.wetLevel.store (t.level);
+    };
+
+    ReverbVisualizerComponent shown (harness.processor);
+    HeadlessWindow window;
+    window.setSize (ticks.front().width, ticks.front().height);
+    shown.setBounds (window.getLocalBounds());
+    window.addAndMakeVisible (shown);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    juce::Image screen (juce::Image::ARGB, 340, 240, true, juce::SoftwareImageType());
+    const auto repaintWindow = [&] (juce::RectangleList<int> areas) {
+        for (const auto& area : areas)
+            screen.clear (area);
+        juce::Graphics g (screen);
+        g.reduceClipRegion (areas);
+        window.paintEntireComponent (g, false);
+    };
+    repaintWindow (window.getLocalBounds());
+    window.dirty().clear();
+
+    for (size_t i = 0; i < ticks.size(); ++i)
+    {
+        const auto& t = ticks[i];
+        if (window.getWidth() != t.width)
+        {
+            window.setSize (t.width, t.height);
+            shown.setBounds (window.getLocalBounds());
+        }
+        apply (t);
+        shown.tick();
+        repaintWindow (window.dirty());
+        window.dirty().clear();
+
+        ReverbVisualizerComponent fresh (harness.processor);
+        fresh.setSize (t.width, t.height);
+        for (size_t k = 0; k <= i; ++k)
+        {
+            apply (ticks[k]);
+            fresh.tick();
+        }
+        juce::Image expected (juce::Image::ARGB, t.width, t.height, true, juce::SoftwareImageType());
+        {
+            juce::Graphics g (expected);
+            fresh.paintEntireComponent (g, false);
+        }
+        const auto [worst, differing] = compare (screen.getClippedImage ({ t.width, t.height }), expected);
+        ASSERT_EQ (differing, 0) << "tick " << i << ", largest difference " << worst;
+    }
 }

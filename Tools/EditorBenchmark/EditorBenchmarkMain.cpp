@@ -12,6 +12,7 @@
 // case at 100 % and 200 %: six runs; CASE 0, 1 or 2 and SCALE 100 or 200 pick one, for profiling).
 // NIMBARA_BENCH_STEPPED=1 processes the audio between ticks on the same thread instead, so that a
 // profiler sees the same frames in every run.
+#include "HeadlessWindow.h"
 #include "OfflineRenderer.h"
 
 #include "Editor/Controls/LevelMeterComponent.h"
@@ -98,55 +99,6 @@ struct AudioThread
     std::thread thread;
 };
 
-// A window without a display: the editor shows in it (so its components tick and draw as in a real
-// window) and every repaint they ask for is gathered here, as a platform window's repaint manager
-// gathers them until its next paint.
-class RecordingPeer final : public juce::ComponentPeer
-{
-public:
-    RecordingPeer (juce::Component& c, int windowStyle) : juce::ComponentPeer (c, windowStyle) {}
-    using juce::ComponentPeer::globalToLocal;
-    using juce::ComponentPeer::localToGlobal;
-
-    juce::RectangleList<int> dirty;
-
-    void repaint (const juce::Rectangle<int>& area) override { dirty.add (area.getIntersection (bounds.withZeroOrigin())); }
-    void performAnyPendingRepaintsNow() override {}
-    void* getNativeHandle() const override { return nullptr; }
-    void setVisible (bool) override {}
-    void setTitle (const juce::String&) override {}
-    void setBounds (const juce::Rectangle<int>& newBounds, bool) override { bounds = newBounds; }
-    juce::Rectangle<int> getBounds() const override { return bounds; }
-    juce::Point<float> localToGlobal (juce::Point<float> p) override { return p + bounds.getPosition().toFloat(); }
-    juce::Point<float> globalToLocal (juce::Point<float> p) override { return p - bounds.getPosition().toFloat(); }
-    void setMinimised (bool) override {}
-    bool isMinimised() const override { return false; }
-    void setFullScreen (bool) override {}
-    bool isFullScreen() const override { return false; }
-    void setIcon (const juce::Image&) override {}
-    bool contains (juce::Point<int> p, bool) const override { return bounds.withZeroOrigin().contains (p); }
-    OptionalBorderSize getFrameSizeIfPresent() const override { return {}; }
-    juce::BorderSize<int> getFrameSize() const override { return {}; }
-    bool setAlwaysOnTop (bool) override { return false; }
-    void toFront (bool) override {}
-    void toBehind (juce::ComponentPeer*) override {}
-    bool isFocused() const override { return false; }
-    void grabFocus() override {}
-    void setAlpha (float) override {}
-    juce::StringArray getAvailableRenderingEngines() override { return { "Software Renderer" }; }
-    void textInputRequired (juce::Point<int>, juce::TextInputTarget&) override {}
-
-private:
-    juce::Rectangle<int> bounds;
-};
-
-// The top-level component holding the editor, in a RecordingPeer.
-struct RecordingWindow final : public juce::Component
-{
-    juce::ComponentPeer* createNewPeer (int styleFlags, void*) override { return new RecordingPeer (*this, styleFlags); }
-    RecordingPeer& peer() { return *static_cast<RecordingPeer*> (getPeer()); }
-};
-
 struct Figures
 {
     double cpuMedian, cpuWorst, wallMedian, wallWorst;
@@ -167,7 +119,7 @@ Figures run (NimbaraAudioProcessor& processor, AudioThread& audio, int width, in
 {
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
     editor->setSize (width, height);
-    RecordingWindow window;
+    HeadlessWindow window;
     window.setSize (width, height);
     window.addAndMakeVisible (*editor);
     window.addToDesktop (0);
@@ -185,7 +137,7 @@ Figures run (NimbaraAudioProcessor& processor, AudioThread& audio, int width, in
         juce::Graphics g (pixels);
         window.paintEntireComponent (g, false);
     }
-    window.peer().dirty.clear();
+    window.dirty().clear();
 
     std::vector<double> cpu, wall;
     double repainted = 0.0, rectangles = 0.0;
@@ -213,7 +165,7 @@ Figures run (NimbaraAudioProcessor& processor, AudioThread& audio, int width, in
 
         // As the peer paints what was asked for: each area cleared, then painted through the
         // editor, clipped to them all.
-        auto& dirty = window.peer().dirty;
+        auto& dirty = window.dirty();
         if (! dirty.isEmpty())
         {
             for (const auto& area : dirty)
