@@ -838,6 +838,19 @@ CoverageMask& VisualizerCanvas::maskFor (const CoverageMask::Batch& batch, juce:
     return *found;
 }
 
+template <typename Gather>
+void VisualizerCanvas::blendBatch (const CoverageMask::Batch& batch, juce::Rectangle<float> deviceBounds, Gather&& gather)
+{
+    auto& mask = maskFor (batch, deviceBounds);
+    if (! mask.holds (batch))
+    {
+        if (! mask.getArea().isEmpty())
+            gather (mask);
+        mask.remember (batch);
+    }
+    blendMask (mask);
+}
+
 void VisualizerCanvas::drawLines (const juce::Line<float>* lines, size_t count, float lineThickness)
 {
     if (gradientFill || masks == nullptr)
@@ -859,19 +872,12 @@ void VisualizerCanvas::drawLines (const juce::Line<float>* lines, size_t count, 
             low = { juce::jmin (low.x, end.x), juce::jmin (low.y, end.y) };
             high = { juce::jmax (high.x, end.x), juce::jmax (high.y, end.y) };
         }
-    auto& mask = maskFor (batch, juce::Rectangle<float> (low, high).expanded (half));
-    if (! mask.holds (batch))
-    {
-        if (! mask.getArea().isEmpty())
-        {
-            MaskSink<Combine::blended> sink (mask, batch.alpha);
-            for (size_t i = 0; i < count; ++i)
-                LineCoverage (lines[i].getStart().transformedBy (toDevice), lines[i].getEnd().transformedBy (toDevice), half)
-                    .draw (pixels.width, pixels.height, sink);
-        }
-        mask.remember (batch);
-    }
-    blendMask (mask);
+    blendBatch (batch, juce::Rectangle<float> (low, high).expanded (half), [&] (CoverageMask& mask) {
+        MaskSink<Combine::blended> sink (mask, batch.alpha);
+        for (size_t i = 0; i < count; ++i)
+            LineCoverage (lines[i].getStart().transformedBy (toDevice), lines[i].getEnd().transformedBy (toDevice), half)
+                .draw (pixels.width, pixels.height, sink);
+    });
 }
 
 void VisualizerCanvas::fillDots (const juce::Point<float>* centres, size_t count, float diameter)
@@ -898,18 +904,11 @@ void VisualizerCanvas::fillDots (const juce::Point<float>* centres, size_t count
         low = { juce::jmin (low.x, centre.x), juce::jmin (low.y, centre.y) };
         high = { juce::jmax (high.x, centre.x), juce::jmax (high.y, centre.y) };
     }
-    auto& mask = maskFor (batch, juce::Rectangle<float> (low, high).expanded (radius));
-    if (! mask.holds (batch))
-    {
-        if (! mask.getArea().isEmpty())
-        {
-            MaskSink<Combine::united> sink (mask, batch.alpha);
-            for (size_t i = 0; i < count; ++i)
-                DotCoverage (centres[i].transformedBy (toDevice), radius).draw (pixels.width, pixels.height, sink);
-        }
-        mask.remember (batch);
-    }
-    blendMask (mask);
+    blendBatch (batch, juce::Rectangle<float> (low, high).expanded (radius), [&] (CoverageMask& mask) {
+        MaskSink<Combine::united> sink (mask, batch.alpha);
+        for (size_t i = 0; i < count; ++i)
+            DotCoverage (centres[i].transformedBy (toDevice), radius).draw (pixels.width, pixels.height, sink);
+    });
 }
 
 void VisualizerCanvas::blendMask (const CoverageMask& mask)
@@ -937,11 +936,6 @@ void VisualizerCanvas::blendMask (const CoverageMask& mask)
                 blendOne (line[x], pixel, amountFor (levelFor (cover[x])));
         });
     }
-}
-
-void VisualizerCanvas::drawRoundedRectangle (juce::Rectangle<float> area, float cornerSize, float lineThickness)
-{
-    fillShape (roundedRectangleOutline (area, cornerSize, lineThickness));
 }
 
 juce::EdgeTable VisualizerCanvas::roundedRectangleOutline (juce::Rectangle<float> area, float cornerSize,

@@ -47,9 +47,9 @@ public:
     // Dots (filled circles) in the current colour as one shape, as a path of their ellipses fills:
     // where two overlap, covered once. Reused from a mask as drawLines' lines are.
     void fillDots (const juce::Point<float>* centres, size_t count, float diameter);
-    void drawRoundedRectangle (juce::Rectangle<float>, float cornerSize, float lineThickness);
-    // The outline drawRoundedRectangle fills, in this canvas's device pixels: a caller may keep it
-    // while the rectangle and the mapping stay the same, and fill it again with fillShape.
+    // A rounded rectangle's outline (as Graphics::drawRoundedRectangle strokes it) in this canvas's
+    // device pixels: a caller may keep it while the rectangle and the mapping stay the same, and
+    // fill it with fillShape.
     juce::EdgeTable roundedRectangleOutline (juce::Rectangle<float>, float cornerSize, float lineThickness);
     void fillShape (const juce::EdgeTable&);
     juce::Rectangle<int> getBounds() const noexcept { return { pixels.width, pixels.height }; }
@@ -64,6 +64,9 @@ private:
     void fillEdgeTable (const juce::EdgeTable&);
     // The kept mask that holds `batch`, or the least recently used one started over `deviceBounds`.
     CoverageMask& maskFor (const CoverageMask::Batch& batch, juce::Rectangle<float> deviceBounds);
+    // Blends the batch's mask, made first by `gather (mask)` unless a kept mask holds the batch.
+    template <typename Gather>
+    void blendBatch (const CoverageMask::Batch& batch, juce::Rectangle<float> deviceBounds, Gather&& gather);
     void blendMask (const CoverageMask&);
     juce::Rectangle<int> limitsFor (juce::Rectangle<float> deviceArea) const noexcept;
 
