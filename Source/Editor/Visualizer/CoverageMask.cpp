@@ -22,18 +22,6 @@ void CoverageMask::start (juce::Rectangle<int> newArea)
     remembered = false;
 }
 
-int CoverageMask::countTrailingZeros (std::uint64_t bits) noexcept
-{
-#if defined(__GNUC__) || defined(__clang__)
-    return __builtin_ctzll (bits);
-#else
-    int n = 0;
-    for (; (bits & 1) == 0; bits >>= 1)
-        ++n;
-    return n;
-#endif
-}
-
 bool CoverageMask::holds (const Batch& batch) const noexcept
 {
     if (! remembered || (batch.lines != nullptr) != ofLines || batch.size != size || batch.alpha != alpha

@@ -33,15 +33,47 @@ public:
         return values.data() + (size_t)(y - area.getY()) * (size_t)stride - area.getX();
     }
 
-    // The words of row y in which touch marks groups.
+    // The words of row y in which touch marks groups: bit b of word w is the group at device x
+    // area.getX() + 4 (64 w + b).
     std::uint64_t* touchedWords (int y) noexcept { return groups.data() + (size_t)(y - area.getY()) * (size_t)wordsPerRow; }
-
-    // Marks the group of four pixels from device x (a multiple of four) as holding coverage,
-    // given its row's words.
-    void touch (std::uint64_t* words, int x) const noexcept
+    const std::uint64_t* touchedWords (int y) const noexcept
     {
-        const auto group = (x - area.getX()) >> 2;
-        words[group >> 6] |= std::uint64_t { 1 } << (group & 63);
+        return groups.data() + (size_t)(y - area.getY()) * (size_t)wordsPerRow;
+    }
+    int getWordsPerRow() const noexcept { return wordsPerRow; }
+
+    // Marks the groups of four pixels from device x (a multiple of four) to the one holding
+    // device pixel end - 1 as holding coverage, given their row's words.
+    void touch (std::uint64_t* words, int x, int end) const noexcept
+    {
+        auto group = (x - area.getX()) >> 2;
+        const auto last = (end - 1 - area.getX()) >> 2;
+        if ((group >> 6) == (last >> 6)) // nearly always: a row of a line or a dot is short
+        {
+            words[group >> 6] |= ((std::uint64_t { 2 } << (last - group)) - 1) << (group & 63);
+            return;
+        }
+        while (group <= last)
+        {
+            const auto bit = group & 63;
+            const auto count = juce::jmin (64 - bit, last - group + 1);
+            const auto bits = count == 64 ? ~std::uint64_t { 0 } : ((std::uint64_t { 1 } << count) - 1) << bit;
+            words[group >> 6] |= bits;
+            group += count;
+        }
+    }
+
+    // The index of the lowest set bit of bits (not 0).
+    static int countTrailingZeros (std::uint64_t bits) noexcept
+    {
+#if defined(__GNUC__) || defined(__clang__)
+        return __builtin_ctzll (bits);
+#else
+        int n = 0;
+        for (; (bits & 1) == 0; bits >>= 1)
+            ++n;
+        return n;
+#endif
     }
 
     // Calls f (x) for the device x of each touched group of row y, from left to right.
@@ -71,8 +103,6 @@ public:
     std::uint64_t lastUse = 0;
 
 private:
-    static int countTrailingZeros (std::uint64_t bits) noexcept;
-
     juce::Rectangle<int> area;
     int stride = 0, wordsPerRow = 0;
     std::vector<float> values; // zero outside the touched groups

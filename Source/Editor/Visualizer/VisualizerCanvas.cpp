@@ -286,6 +286,27 @@ void fillWith (const juce::EdgeTable& shape, const juce::Image::BitmapData& data
     shape.iterate (fill);
 }
 
+// floor and ceil of values well within int's range. Without SSE4.1 std::floor is a call to the
+// library, and there are two on every row of every line and dot.
+inline int floorToInt (float v) noexcept
+{
+    const auto t = (int)v;
+    return t - (v < (float)t ? 1 : 0);
+}
+
+inline int ceilToInt (float v) noexcept
+{
+    const auto t = (int)v;
+    return t + (v > (float)t ? 1 : 0);
+}
+
+// The pixels [first, end) of a row (or the rows of a column) that a shape from `low` to `high`
+// touches, within `size` pixels.
+inline std::pair<int, int> pixelsFor (float low, float high, int size) noexcept
+{
+    return { floorToInt (juce::jmax (0.0f, low)), ceilToInt (juce::jmin ((float)size, high)) };
+}
+
 // A coverage in [0, 1] as the framework's 8-bit level.
 inline int levelFor (float cover) noexcept { return juce::jlimit (0, 255, (int)(cover * 255.0f + 0.01f)); }
 
@@ -385,8 +406,7 @@ public:
     {
         if (isEmpty())
             return;
-        const auto top = juce::jmax (0, (int)std::floor (box.getY()));
-        const auto bottom = juce::jmin (height, (int)std::ceil (box.getBottom()));
+        const auto [top, bottom] = pixelsFor (box.getY(), box.getBottom(), height);
         for (int y = top; y < bottom; ++y)
         {
             sink.setRow (y);
@@ -437,10 +457,11 @@ private:
                 right = juce::jmax (right, lasts[k]);
             }
         }
-        const auto first = juce::jmax (0, (int)std::floor (left)), end = juce::jmin (width, (int)std::ceil (right));
+        const auto [first, end] = pixelsFor (left, right, width);
         if (first >= end)
             return;
         auto x = sink.startOf (first);
+        sink.covers (x, end);
 #if NIMBARA_CANVAS_SSE2
         __m128 firstV[maxSamples], lastV[maxSamples], weightV[maxSamples];
         for (int k = 0; k < samples; ++k)
@@ -497,10 +518,11 @@ private:
             left = juce::jmax (left, juce::jmin (c1, c2));
             right = juce::jmin (right, juce::jmax (c1, c2));
         }
-        const auto first = juce::jmax (0, (int)std::floor (left)), end = juce::jmin (width, (int)std::ceil (right));
+        const auto [first, end] = pixelsFor (left, right, width);
         if (first >= end)
             return;
         auto x = sink.startOf (first);
+        sink.covers (x, end);
 #if NIMBARA_CANVAS_SSE2
         const auto zero = _mm_setzero_ps(), half = _mm_set1_ps (0.5f), four = _mm_set1_ps (4.0f);
         const auto rowTop = _mm_set1_ps (fy), rowBottom = _mm_set1_ps (fy + 1.0f);
@@ -563,6 +585,7 @@ struct ImageSink
 
     void setRow (int y) noexcept { line = reinterpret_cast<Pixel*> (data.getLinePointer (y)); }
     static int startOf (int first) noexcept { return first; }
+    static void covers (int, int) noexcept {}
     void one (int x, float cover) const noexcept { blendOne (line[x], colour, amountFor (levelFor (cover))); }
 #if NIMBARA_CANVAS_SSE2
     void four (int x, __m128 cover) const noexcept { storeLevels (line + x, colours, cover); }
@@ -606,11 +629,12 @@ struct MaskSink
     // Groups start on the device's multiples of four (as the mask's area does), so that each is
     // one of the mask's groups. Lanes before the row's first pixel cover nothing.
     static int startOf (int first) noexcept { return first & ~3; }
+    // The row's pixels from x to end are about to take coverage: their groups are marked at once.
+    void covers (int x, int end) noexcept { mask.touch (words, x, end); }
     void one (int x, float cover) noexcept
     {
         const auto share = cover * alpha;
         row[x] = combine == Combine::blended ? row[x] + share - row[x] * share : juce::jmin (alpha, row[x] + share);
-        mask.touch (words, x & ~3);
     }
 #if NIMBARA_CANVAS_SSE2
     void four (int x, __m128 cover) noexcept
@@ -619,7 +643,6 @@ struct MaskSink
         const auto sum = _mm_add_ps (held, share);
         _mm_storeu_ps (row + x,
                        combine == Combine::blended ? _mm_sub_ps (sum, _mm_mul_ps (held, share)) : _mm_min_ps (alphaV, sum));
-        mask.touch (words, x);
     }
 #endif
 
@@ -647,8 +670,7 @@ public:
     {
         if (! (radius > 0.0f))
             return;
-        const auto top = juce::jmax (0, (int)std::floor (centre.y - radius));
-        const auto bottom = juce::jmin (height, (int)std::ceil (centre.y + radius));
+        const auto [top, bottom] = pixelsFor (centre.y - radius, centre.y + radius, height);
         for (int y = top; y < bottom; ++y)
             row (y, width, sink);
     }
@@ -688,11 +710,12 @@ private:
             lasts[k] = centre.x + half;
         }
 #endif
-        const auto first = juce::jmax (0, (int)std::floor (left)), end = juce::jmin (width, (int)std::ceil (right));
+        const auto [first, end] = pixelsFor (left, right, width);
         if (first >= end)
             return;
         sink.setRow (y);
         auto x = sink.startOf (first);
+        sink.covers (x, end);
         constexpr auto share = 1.0f / (float)heights;
 #if NIMBARA_CANVAS_SSE2
         const auto one = _mm_set1_ps (1.0f), zero = _mm_setzero_ps();
