@@ -50,18 +50,19 @@ inline __m128i blendFour (__m128i target, __m128i colours, __m128i amounts) noex
 #endif
 
 #if NIMBARA_CANVAS_SSE2
-// Four colours of a gradient's table, at four indices already within it.
-inline void gatherFour (const Pixel* table, __m128i indices, juce::uint32* out) noexcept
+// Four colours of a gradient's table, at four indices already within it, built in a register: four
+// scalar stores read back as one vector would stall the load on every group.
+inline __m128i gatherFour (const Pixel* table, __m128i indices) noexcept
 {
-    alignas (16) int index[4];
-    _mm_store_si128 ((__m128i*)index, indices);
-    for (int i = 0; i < 4; ++i)
-        out[i] = table[index[i]].getNativeARGB();
+    const auto at = [table] (__m128i index) { return _mm_cvtsi32_si128 ((int)table[_mm_cvtsi128_si32 (index)].getNativeARGB()); };
+    const auto first = _mm_unpacklo_epi32 (at (indices), at (_mm_shuffle_epi32 (indices, 0x55)));
+    const auto second = _mm_unpacklo_epi32 (at (_mm_shuffle_epi32 (indices, 0xaa)), at (_mm_shuffle_epi32 (indices, 0xff)));
+    return _mm_unpacklo_epi64 (first, second);
 }
 #endif
 
-// `count` pixels from `first` take colours from `colours.at (x)` (`colours.atFour (x, out)` for
-// four at once), each by `amount`.
+// `count` pixels from `first` take colours from `colours.at (x)` (`colours.atFour (x)` for four at
+// once), each by `amount`.
 template <typename Colours>
 inline void blendRun (Pixel* line, int first, int count, int amount, const Colours& colours) noexcept
 {
@@ -71,10 +72,8 @@ inline void blendRun (Pixel* line, int first, int count, int amount, const Colou
     const auto amounts = _mm_set1_epi32 (amount);
     for (; x + 4 <= end; x += 4)
     {
-        alignas (16) juce::uint32 four[4];
-        colours.atFour (x, four);
         auto* target = reinterpret_cast<__m128i*> (line + x);
-        _mm_storeu_si128 (target, blendFour (_mm_loadu_si128 (target), _mm_load_si128 ((const __m128i*)four), amounts));
+        _mm_storeu_si128 (target, blendFour (_mm_loadu_si128 (target), colours.atFour (x), amounts));
     }
 #endif
     for (; x < end; ++x)
@@ -108,7 +107,9 @@ struct SolidColour
     Pixel colour;
     void setY (int) noexcept {}
     Pixel at (int) const noexcept { return colour; }
-    void atFour (int, juce::uint32* out) const noexcept { std::fill (out, out + 4, colour.getNativeARGB()); }
+#if NIMBARA_CANVAS_SSE2
+    __m128i atFour (int) const noexcept { return _mm_set1_epi32 ((int)colour.getNativeARGB()); }
+#endif
 };
 
 // A linear gradient's colour per pixel, in the framework's fixed-point steps along a line.
@@ -153,15 +154,12 @@ struct LinearColours
         return vertical ? linePixel : table[juce::jlimit (0, last, (x * scale - start) >> scaleBits)];
     }
 
+#if NIMBARA_CANVAS_SSE2
     // The same four steps along the line at once.
-    void atFour (int x, juce::uint32* out) const noexcept
+    __m128i atFour (int x) const noexcept
     {
         if (vertical)
-        {
-            std::fill (out, out + 4, linePixel.getNativeARGB());
-            return;
-        }
-#if NIMBARA_CANVAS_SSE2
+            return _mm_set1_epi32 ((int)linePixel.getNativeARGB());
         auto steps = _mm_add_epi32 (_mm_set1_epi32 (x * scale - start), _mm_set_epi32 (3 * scale, 2 * scale, scale, 0));
         steps = _mm_srai_epi32 (steps, scaleBits);
         const auto below = _mm_cmplt_epi32 (steps, _mm_setzero_si128());
@@ -169,12 +167,9 @@ struct LinearColours
         const auto lastV = _mm_set1_epi32 (last);
         const auto above = _mm_cmpgt_epi32 (steps, lastV);
         steps = _mm_or_si128 (_mm_and_si128 (above, lastV), _mm_andnot_si128 (above, steps));
-        gatherFour (table, steps, out);
-#else
-        for (int i = 0; i < 4; ++i)
-            out[i] = at (x + i).getNativeARGB();
-#endif
+        return gatherFour (table, steps);
     }
+#endif
 
     static constexpr int scaleBits = 12;
     const Pixel* table;
@@ -207,10 +202,10 @@ struct RadialColours
         return table[d2 >= maxDistSquared ? last : (int)(std::sqrt (d2) * indexPerDistance + 0.5f)];
     }
 
-    // The same four distances and indices at once.
-    void atFour (int x, juce::uint32* out) const noexcept
-    {
 #if NIMBARA_CANVAS_SSE2
+    // The same four distances and indices at once.
+    __m128i atFour (int x) const noexcept
+    {
         const auto dx =
             _mm_sub_ps (_mm_add_ps (_mm_set1_ps ((float)x), _mm_set_ps (3.0f, 2.0f, 1.0f, 0.0f)), _mm_set1_ps (cx));
         const auto d2 = _mm_add_ps (_mm_mul_ps (dx, dx), _mm_set1_ps (dySquared));
@@ -218,12 +213,9 @@ struct RadialColours
         auto indices = _mm_cvttps_epi32 (
             _mm_add_ps (_mm_mul_ps (_mm_sqrt_ps (d2), _mm_set1_ps (indexPerDistance)), _mm_set1_ps (0.5f)));
         indices = _mm_or_si128 (_mm_and_si128 (beyond, _mm_set1_epi32 (last)), _mm_andnot_si128 (beyond, indices));
-        gatherFour (table, indices, out);
-#else
-        for (int i = 0; i < 4; ++i)
-            out[i] = at (x + i).getNativeARGB();
-#endif
+        return gatherFour (table, indices);
     }
+#endif
 
     const Pixel* table;
     int last;
