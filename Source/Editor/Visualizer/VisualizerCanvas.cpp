@@ -54,7 +54,9 @@ inline __m128i blendFour (__m128i target, __m128i colours, __m128i amounts) noex
 // scalar stores read back as one vector would stall the load on every group.
 inline __m128i gatherFour (const Pixel* table, __m128i indices) noexcept
 {
-    const auto at = [table] (__m128i index) { return _mm_cvtsi32_si128 ((int)table[_mm_cvtsi128_si32 (index)].getNativeARGB()); };
+    const auto at = [table] (__m128i index) {
+        return _mm_cvtsi32_si128 ((int)table[_mm_cvtsi128_si32 (index)].getNativeARGB());
+    };
     const auto first = _mm_unpacklo_epi32 (at (indices), at (_mm_shuffle_epi32 (indices, 0x55)));
     const auto second = _mm_unpacklo_epi32 (at (_mm_shuffle_epi32 (indices, 0xaa)), at (_mm_shuffle_epi32 (indices, 0xff)));
     return _mm_unpacklo_epi64 (first, second);
