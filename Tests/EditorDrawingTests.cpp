@@ -12,6 +12,7 @@
 #include "Editor/Visualizer/FrameDifference.h"
 #include "Editor/Visualizer/ReverbVisualizerComponent.h"
 #include "Editor/Visualizer/VisualizerCanvas.h"
+#include "Editor/Visualizer/WideMaskBlend.h"
 
 #include <gtest/gtest.h>
 
@@ -772,6 +773,49 @@ TEST (VisualizerCanvas, ABatchReusesOnlyAMaskOfTheSameShapes)
                 canvas.fillDots (b.dots->data(), b.dots->size(), b.size);
         }
         EXPECT_EQ (compare (withKept, withFresh).second, 0) << (int)(&b - sequence);
+    }
+}
+
+// Where the processor runs AVX2 the masks blend eight pixels at a time: the pixels equal the
+// four-pixel blend's, at the picture's edges too (a width of neither a multiple of four nor of
+// eight), for lines and dots, faint and opaque, over a background that differs from pixel to pixel.
+TEST (VisualizerCanvas, WideBlendsEqualFourPixelBlends)
+{
+    if (! WideMaskBlend::available())
+        GTEST_SKIP() << "this processor has no AVX2";
+    struct Restore
+    {
+        ~Restore() { WideMaskBlend::allow (true); }
+    } restore;
+
+    const auto lines = crossingLines ({ 60.0f, 30.0f }, 40.0f, 7); // past the right and left edges
+    std::vector<juce::Point<float>> dots;
+    for (int i = 0; i < 14; ++i)
+        dots.emplace_back (3.0f + 6.1f * (float)i, 8.0f + 3.7f * (float)(i % 5));
+    for (const auto scale : { 1.0f, 1.5f })
+    {
+        const auto width = (int)(83.0f * scale), height = (int)(61.0f * scale);
+        std::array<juce::Image, 2> pictures;
+        for (const auto wide : { false, true })
+        {
+            WideMaskBlend::allow (wide);
+            auto& image = pictures[wide ? 1 : 0];
+            image = juce::Image (juce::Image::ARGB, width, height, false, juce::SoftwareImageType());
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                    image.setPixelAt (x, y,
+                                      juce::Colour ((juce::uint8) (x * 3), (juce::uint8) (y * 4), (juce::uint8) (x ^ y)));
+            VisualizerCanvas::LineMasks masks;
+            VisualizerCanvas canvas (image, juce::AffineTransform::scale (scale), &masks);
+            for (const auto alpha : { 0.08f, 0.6f, 1.0f })
+            {
+                canvas.setColour (juce::Colour (0xffff5c7a).withAlpha (alpha));
+                canvas.drawLines (lines.data(), lines.size(), 2.4f);
+                canvas.setColour (juce::Colour (0xff38d8ff).withAlpha (alpha));
+                canvas.fillDots (dots.data(), dots.size(), 4.5f);
+            }
+        }
+        EXPECT_EQ (compare (pictures[0], pictures[1]).second, 0) << "scale " << scale;
     }
 }
 

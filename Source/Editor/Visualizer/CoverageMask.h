@@ -41,6 +41,8 @@ public:
         return groups.data() + (size_t)(y - area.getY()) * (size_t)wordsPerRow;
     }
     int getWordsPerRow() const noexcept { return wordsPerRow; }
+    // Floats from one row's coverages to the next's.
+    int getRowStride() const noexcept { return stride; }
 
     // Marks the groups of four pixels from device x (a multiple of four) to the one holding
     // device pixel end - 1 as holding coverage, given their row's words.

@@ -1,5 +1,7 @@
 #include "Editor/Visualizer/VisualizerCanvas.h"
 
+#include "Editor/Visualizer/WideMaskBlend.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -934,6 +936,15 @@ void VisualizerCanvas::blendMask (const CoverageMask& mask)
     // share can pass the colour's own alpha.
     const auto area = mask.getArea();
     const auto pixel = colour.withAlpha ((juce::uint8)255).getPixelARGB();
+    if (area.isEmpty())
+        return;
+    if (WideMaskBlend::available())
+    {
+        WideMaskBlend::blend ({ pixels.data, pixels.lineStride, pixels.width, mask.row (area.getY()) + area.getX(),
+                                mask.getRowStride(), mask.touchedWords (area.getY()), mask.getWordsPerRow(), area.getX(),
+                                area.getY(), area.getBottom(), pixel.getNativeARGB() });
+        return;
+    }
 #if NIMBARA_CANVAS_SSE2
     const auto colours = _mm_set1_epi32 ((int)pixel.getNativeARGB());
 #endif
