@@ -55,11 +55,10 @@ target_sources(Nimbara PRIVATE ${NIMBARA_SOURCES})
 get_target_property(NIMBARA_WARNING_FLAGS juce_recommended_warning_flags INTERFACE_COMPILE_OPTIONS)
 set_source_files_properties(${NIMBARA_SOURCES} PROPERTIES COMPILE_OPTIONS "${NIMBARA_WARNING_FLAGS}")
 
-# The AVX2 blend keeps 32-byte vectors on the stack. MinGW's GCC assumes a 32-byte aligned stack,
-# which Windows does not promise, so its aligned moves there are assembled as unaligned ones.
+# The AVX2 pixel code keeps 32-byte vectors on the stack. MinGW's GCC assumes a 32-byte aligned
+# stack, which Windows does not promise, so its aligned moves there are assembled as unaligned ones.
 if(MINGW)
-    set_property(SOURCE "${CMAKE_CURRENT_SOURCE_DIR}/Source/Editor/Visualizer/WideMaskBlend.cpp" APPEND
-        PROPERTY COMPILE_OPTIONS "-Wa,-muse-unaligned-vector-move")
+    set_property(SOURCE ${NIMBARA_SOURCES} APPEND PROPERTY COMPILE_OPTIONS "-Wa,-muse-unaligned-vector-move")
 endif()
 
 # Tools and tests link the static shared-code library and include the same JUCE headers.

@@ -12,7 +12,7 @@
 #include "Editor/Visualizer/FrameDifference.h"
 #include "Editor/Visualizer/ReverbVisualizerComponent.h"
 #include "Editor/Visualizer/VisualizerCanvas.h"
-#include "Editor/Visualizer/WideMaskBlend.h"
+#include "Editor/Visualizer/WidePixels.h"
 
 #include <gtest/gtest.h>
 
@@ -776,16 +776,17 @@ TEST (VisualizerCanvas, ABatchReusesOnlyAMaskOfTheSameShapes)
     }
 }
 
-// Where the processor runs AVX2 the masks blend eight pixels at a time: the pixels equal the
-// four-pixel blend's, at the picture's edges too (a width of neither a multiple of four nor of
-// eight), for lines and dots, faint and opaque, over a background that differs from pixel to pixel.
-TEST (VisualizerCanvas, WideBlendsEqualFourPixelBlends)
+// Where the processor runs AVX2 masks and fills blend eight pixels at a time: the pixels equal the
+// four-pixel code's, at the picture's edges too (a width of neither a multiple of four nor of
+// eight): lines and dots, faint and opaque; solid, linear and radial fills, fully and partly
+// covered; over a background that differs from pixel to pixel.
+TEST (VisualizerCanvas, WidePixelsEqualFourPixelCode)
 {
-    if (! WideMaskBlend::available())
+    if (! WidePixels::available())
         GTEST_SKIP() << "this processor has no AVX2";
     struct Restore
     {
-        ~Restore() { WideMaskBlend::allow (true); }
+        ~Restore() { WidePixels::allow (true); }
     } restore;
 
     const auto lines = crossingLines ({ 60.0f, 30.0f }, 40.0f, 7); // past the right and left edges
@@ -798,7 +799,7 @@ TEST (VisualizerCanvas, WideBlendsEqualFourPixelBlends)
         std::array<juce::Image, 2> pictures;
         for (const auto wide : { false, true })
         {
-            WideMaskBlend::allow (wide);
+            WidePixels::allow (wide);
             auto& image = pictures[wide ? 1 : 0];
             image = juce::Image (juce::Image::ARGB, width, height, false, juce::SoftwareImageType());
             for (int y = 0; y < height; ++y)
@@ -813,6 +814,16 @@ TEST (VisualizerCanvas, WideBlendsEqualFourPixelBlends)
                 canvas.drawLines (lines.data(), lines.size(), 2.4f);
                 canvas.setColour (juce::Colour (0xff38d8ff).withAlpha (alpha));
                 canvas.fillDots (dots.data(), dots.size(), 4.5f);
+            }
+            canvas.setColour (juce::Colour (0x5ae8f6ff));
+            canvas.fillRect ({ 2.3f, 40.6f, 79.0f, 9.2f });
+            for (const auto radial : { false, true })
+            {
+                juce::ColourGradient gradient (juce::Colour (0x9038d8ff), 11.0f, 3.0f, juce::Colours::transparentBlack,
+                                               radial ? 11.0f : 77.0f, 58.0f, radial);
+                gradient.addColour (0.4, juce::Colour (0x50ff5c7a));
+                canvas.setGradientFill (gradient);
+                canvas.fillRect ({ radial ? 30.5f : 0.0f, 0.0f, radial ? 40.0f : 83.0f, 61.0f });
             }
         }
         EXPECT_EQ (compare (pictures[0], pictures[1]).second, 0) << "scale " << scale;

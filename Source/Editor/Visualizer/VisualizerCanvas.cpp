@@ -1,6 +1,6 @@
 #include "Editor/Visualizer/VisualizerCanvas.h"
 
-#include "Editor/Visualizer/WideMaskBlend.h"
+#include "Editor/Visualizer/WidePixels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -65,13 +65,38 @@ inline __m128i gatherFour (const Pixel* table, __m128i indices) noexcept
 }
 #endif
 
+#if NIMBARA_WIDE_PIXELS
+// Eight of a gradient's colours at eight indices already within its table.
+NIMBARA_AVX2 inline __m256i gatherEight (const void* table, __m256i indices) noexcept
+{
+    return _mm256_i32gather_epi32 (static_cast<const int*> (table), indices, 4);
+}
+
+// blendRun's pixels from x to end, eight at a time while eight remain; returns where it stopped.
+template <typename Colours>
+NIMBARA_AVX2 int blendRunWide (Pixel* line, int x, int end, int amount, const Colours& colours) noexcept
+{
+    const auto amounts = _mm256_set1_epi32 (amount);
+    for (; x + 8 <= end; x += 8)
+    {
+        auto* target = reinterpret_cast<__m256i*> (line + x);
+        _mm256_storeu_si256 (target, WidePixels::blendEight (_mm256_loadu_si256 (target), colours.atEight (x), amounts));
+    }
+    return x;
+}
+#endif
+
 // `count` pixels from `first` take colours from `colours.at (x)` (`colours.atFour (x)` for four at
-// once), each by `amount`.
+// once, `colours.atEight (x)` for eight), each by `amount`.
 template <typename Colours>
 inline void blendRun (Pixel* line, int first, int count, int amount, const Colours& colours) noexcept
 {
     auto x = first;
     const auto end = first + count;
+#if NIMBARA_WIDE_PIXELS
+    if (count >= 8 && WidePixels::available())
+        x = blendRunWide (line, x, end, amount, colours);
+#endif
 #if NIMBARA_CANVAS_SSE2
     const auto amounts = _mm_set1_epi32 (amount);
     for (; x + 4 <= end; x += 4)
@@ -113,6 +138,9 @@ struct SolidColour
     Pixel at (int) const noexcept { return colour; }
 #if NIMBARA_CANVAS_SSE2
     __m128i atFour (int) const noexcept { return _mm_set1_epi32 ((int)colour.getNativeARGB()); }
+#endif
+#if NIMBARA_WIDE_PIXELS
+    NIMBARA_AVX2 __m256i atEight (int) const noexcept { return _mm256_set1_epi32 ((int)colour.getNativeARGB()); }
 #endif
 };
 
@@ -174,6 +202,19 @@ struct LinearColours
         return gatherFour (table, steps);
     }
 #endif
+#if NIMBARA_WIDE_PIXELS
+    NIMBARA_AVX2 __m256i atEight (int x) const noexcept
+    {
+        if (vertical)
+            return _mm256_set1_epi32 ((int)linePixel.getNativeARGB());
+        auto steps =
+            _mm256_add_epi32 (_mm256_set1_epi32 (x * scale - start),
+                              _mm256_mullo_epi32 (_mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32 (scale)));
+        steps = _mm256_srai_epi32 (steps, scaleBits);
+        steps = _mm256_min_epi32 (_mm256_max_epi32 (steps, _mm256_setzero_si256()), _mm256_set1_epi32 (last));
+        return gatherEight (table, steps);
+    }
+#endif
 
     static constexpr int scaleBits = 12;
     const Pixel* table;
@@ -218,6 +259,18 @@ struct RadialColours
             _mm_add_ps (_mm_mul_ps (_mm_sqrt_ps (d2), _mm_set1_ps (indexPerDistance)), _mm_set1_ps (0.5f)));
         indices = _mm_or_si128 (_mm_and_si128 (beyond, _mm_set1_epi32 (last)), _mm_andnot_si128 (beyond, indices));
         return gatherFour (table, indices);
+    }
+#endif
+#if NIMBARA_WIDE_PIXELS
+    NIMBARA_AVX2 __m256i atEight (int x) const noexcept
+    {
+        const auto dx = _mm256_sub_ps (_mm256_add_ps (_mm256_set1_ps ((float)x), _mm256_setr_ps (0, 1, 2, 3, 4, 5, 6, 7)),
+                                       _mm256_set1_ps (cx));
+        const auto d2 = _mm256_add_ps (_mm256_mul_ps (dx, dx), _mm256_set1_ps (dySquared));
+        const auto beyond = _mm256_castps_si256 (_mm256_cmp_ps (d2, _mm256_set1_ps (maxDistSquared), _CMP_GE_OQ));
+        const auto indices = _mm256_cvttps_epi32 (
+            _mm256_add_ps (_mm256_mul_ps (_mm256_sqrt_ps (d2), _mm256_set1_ps (indexPerDistance)), _mm256_set1_ps (0.5f)));
+        return gatherEight (table, _mm256_blendv_epi8 (indices, _mm256_set1_epi32 (last), beyond));
     }
 #endif
 
@@ -938,11 +991,11 @@ void VisualizerCanvas::blendMask (const CoverageMask& mask)
     const auto pixel = colour.withAlpha ((juce::uint8)255).getPixelARGB();
     if (area.isEmpty())
         return;
-    if (WideMaskBlend::available())
+    if (WidePixels::available())
     {
-        WideMaskBlend::blend ({ pixels.data, pixels.lineStride, pixels.width, mask.row (area.getY()) + area.getX(),
-                                mask.getRowStride(), mask.touchedWords (area.getY()), mask.getWordsPerRow(), area.getX(),
-                                area.getY(), area.getBottom(), pixel.getNativeARGB() });
+        WidePixels::blendMask ({ pixels.data, pixels.lineStride, pixels.width, mask.row (area.getY()) + area.getX(),
+                                 mask.getRowStride(), mask.touchedWords (area.getY()), mask.getWordsPerRow(), area.getX(),
+                                 area.getY(), area.getBottom(), pixel.getNativeARGB() });
         return;
     }
 #if NIMBARA_CANVAS_SSE2

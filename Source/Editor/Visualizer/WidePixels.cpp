@@ -1,0 +1,89 @@
+#include "Editor/Visualizer/WidePixels.h"
+
+#include <atomic>
+
+namespace
+{
+std::atomic<bool> allowed { true };
+
+#if NIMBARA_WIDE_PIXELS
+// `count` (at most 8) pixels from `line`, through a copy in registers.
+NIMBARA_AVX2 void blendSome (std::uint32_t* line, const float* cover, int count, __m256i colours) noexcept
+{
+    // Unaligned: not every system's compiler aligns the stack to 32 bytes.
+    std::uint32_t pixels[8] = {};
+    float covers[8] = {};
+    for (int i = 0; i < count; ++i)
+    {
+        pixels[i] = line[i];
+        covers[i] = cover[i];
+    }
+    __m256i amounts;
+    if (! WidePixels::amountsFor (_mm256_loadu_ps (covers), amounts))
+        return;
+    _mm256_storeu_si256 ((__m256i*)pixels,
+                         WidePixels::blendEight (_mm256_loadu_si256 ((const __m256i*)pixels), colours, amounts));
+    for (int i = 0; i < count; ++i)
+        line[i] = pixels[i];
+}
+
+NIMBARA_AVX2 void blendRows (const WidePixels::MaskRows& rows) noexcept
+{
+    const auto colours = _mm256_set1_epi32 ((int)rows.colour);
+    for (int y = rows.top; y < rows.bottom; ++y)
+    {
+        auto* line = reinterpret_cast<std::uint32_t*> (rows.pixels + (std::ptrdiff_t)y * rows.lineStride);
+        const auto* cover = rows.values + (std::ptrdiff_t) (y - rows.top) * rows.valueStride - rows.left;
+        const auto* words = rows.groups + (std::ptrdiff_t) (y - rows.top) * rows.wordsPerRow;
+        for (int w = 0; w < rows.wordsPerRow; ++w)
+            for (auto bits = words[w]; bits != 0;)
+            {
+                const auto bit = __builtin_ctzll (bits);
+                const auto x = rows.left + 4 * (64 * w + bit);
+                bits &= bits - 1;
+                // Two groups at once where the next one lies in this word: if it was not touched,
+                // its coverage is 0 and its pixels stay as they are.
+                if (bit < 63 && x + 8 <= rows.width)
+                {
+                    bits &= ~(std::uint64_t { 1 } << (bit + 1));
+                    __m256i amounts;
+                    if (WidePixels::amountsFor (_mm256_loadu_ps (cover + x), amounts))
+                    {
+                        auto* target = reinterpret_cast<__m256i*> (line + x);
+                        _mm256_storeu_si256 (target, WidePixels::blendEight (_mm256_loadu_si256 (target), colours, amounts));
+                    }
+                    continue;
+                }
+                const auto count = rows.width - x < 4 ? rows.width - x : 4;
+                if (count > 0)
+                    blendSome (line + x, cover + x, count, colours);
+            }
+    }
+    _mm256_zeroupper();
+}
+#endif
+} // namespace
+
+bool WidePixels::available() noexcept
+{
+#if NIMBARA_WIDE_PIXELS
+    static const bool supported = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx2") != 0;
+    }();
+    return supported && allowed.load (std::memory_order_relaxed);
+#else
+    return false;
+#endif
+}
+
+void WidePixels::allow (bool shouldAllow) noexcept { allowed.store (shouldAllow, std::memory_order_relaxed); }
+
+void WidePixels::blendMask (const MaskRows& rows) noexcept
+{
+#if NIMBARA_WIDE_PIXELS
+    blendRows (rows);
+#else
+    (void)rows;
+#endif
+}
