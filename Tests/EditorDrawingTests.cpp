@@ -830,6 +830,33 @@ TEST (VisualizerCanvas, WidePixelsEqualFourPixelCode)
     }
 }
 
+// The frame's copy to three bytes a pixel drops each pixel's fourth byte, whatever the count (the
+// wide copy writes past what it means and overwrites it in the next step), and nothing beyond.
+TEST (VisualizerCanvas, FourByteToThreeBytePixelsKeepTheFirstThreeBytes)
+{
+    std::vector<std::uint8_t> source (4 * 40);
+    for (size_t i = 0; i < source.size(); ++i)
+        source[i] = (std::uint8_t) (i * 7 + 3);
+    struct Restore
+    {
+        ~Restore() { WidePixels::allow (true); }
+    } restore;
+    for (const auto wide : { false, true })
+    {
+        WidePixels::allow (wide);
+        for (int count = 0; count <= 40; ++count)
+        {
+            std::vector<std::uint8_t> target (3 * 40 + 8, 0xee);
+            WidePixels::copyToThreeBytes (source.data(), target.data(), count);
+            for (int i = 0; i < (int)target.size(); ++i)
+            {
+                const auto expected = i < 3 * count ? source[(size_t)(4 * (i / 3) + i % 3)] : 0xee;
+                ASSERT_EQ (target[(size_t)i], expected) << "count " << count << ", byte " << i;
+            }
+        }
+    }
+}
+
 TEST (VisualizerCanvas, AFillFromAComposedGradientEqualsTheBlendedFill)
 {
     // A background that differs from pixel to pixel, so a copy from the wrong place would show.

@@ -6,6 +6,7 @@
 #include "Editor/Visualizer/VisualizerColours.h"
 #include "Editor/Visualizer/VisualizerFigures.h"
 #include "Editor/Visualizer/VisualizerProjection.h"
+#include "Editor/Visualizer/WidePixels.h"
 
 #include <cmath>
 #include <cstring>
@@ -267,8 +268,13 @@ void ReverbVisualizerComponent::copyPixels (const juce::Image& source, juce::Ima
             continue;
         }
         auto* out = reinterpret_cast<juce::PixelRGB*> (to.getPixelPointer (area.getX(), y));
+#if JUCE_ANDROID // red first
         for (int x = 0; x < area.getWidth(); ++x)
             out[x].set (in[x]);
+#else // both formats blue first, and the alpha last
+        WidePixels::copyToThreeBytes (reinterpret_cast<const std::uint8_t*> (in), reinterpret_cast<std::uint8_t*> (out),
+                                      area.getWidth());
+#endif
     }
 }
 

@@ -61,6 +61,27 @@ NIMBARA_AVX2 void blendRows (const WidePixels::MaskRows& rows) noexcept
     }
     _mm256_zeroupper();
 }
+
+NIMBARA_AVX2 void dropFourthBytes (const std::uint8_t* source, std::uint8_t* target, int count) noexcept
+{
+    // Each 16-byte half keeps its four pixels' first three bytes in its lowest 12; the halves'
+    // 12 bytes are then moved together. The 32-byte store writes 8 bytes past the 24 it means,
+    // which the next step overwrites: only while 11 pixels or more remain.
+    const auto keep = _mm256_setr_epi8 (0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, //
+                                        0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const auto together = _mm256_setr_epi32 (0, 1, 2, 4, 5, 6, 3, 7);
+    int i = 0;
+    for (; i + 11 <= count; i += 8)
+    {
+        const auto pixels = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (source + 4 * i));
+        const auto packed = _mm256_permutevar8x32_epi32 (_mm256_shuffle_epi8 (pixels, keep), together);
+        _mm256_storeu_si256 (reinterpret_cast<__m256i*> (target + 3 * i), packed);
+    }
+    for (; i < count; ++i)
+        for (int byte = 0; byte < 3; ++byte)
+            target[3 * i + byte] = source[4 * i + byte];
+    _mm256_zeroupper();
+}
 #endif
 } // namespace
 
@@ -86,4 +107,18 @@ void WidePixels::blendMask (const MaskRows& rows) noexcept
 #else
     (void)rows;
 #endif
+}
+
+void WidePixels::copyToThreeBytes (const std::uint8_t* source, std::uint8_t* target, int count) noexcept
+{
+#if NIMBARA_WIDE_PIXELS
+    if (available())
+    {
+        dropFourthBytes (source, target, count);
+        return;
+    }
+#endif
+    for (int i = 0; i < count; ++i)
+        for (int byte = 0; byte < 3; ++byte)
+            target[3 * i + byte] = source[4 * i + byte];
 }

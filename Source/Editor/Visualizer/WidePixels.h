@@ -40,8 +40,13 @@ public:
         std::uint32_t colour;        // native ARGB, at full opacity
     };
 
-    // Blends every touched group of the mask's rows into the frame, as the colour's share.
+    // Blends every touched group of the mask's rows into the frame, as the colour's share. Only
+    // where available().
     static void blendMask (const MaskRows&) noexcept;
+
+    // `count` four-byte pixels to three-byte ones: each pixel's first three bytes, in order (the
+    // colour without its alpha, where both are stored blue first), eight at a time where available().
+    static void copyToThreeBytes (const std::uint8_t* source, std::uint8_t* target, int count) noexcept;
 
 #if NIMBARA_WIDE_PIXELS
     // Eight pixels: each colour's channels scaled by its pixel's amount (0 to 256) >> 8, then the
