@@ -633,6 +633,7 @@ struct ImageSink
     }
 
     void setRow (int y) noexcept { line = reinterpret_cast<Pixel*> (data.getLinePointer (y)); }
+    static constexpr bool takesEight = false;
     static int startOf (int first) noexcept { return first; }
     static void covers (int, int) noexcept {}
     void one (int x, float cover) const noexcept { blendOne (line[x], colour, amountFor (levelFor (cover))); }
@@ -693,6 +694,20 @@ struct MaskSink
         _mm_storeu_ps (row + x,
                        combine == Combine::blended ? _mm_sub_ps (sum, _mm_mul_ps (held, share)) : _mm_min_ps (alphaV, sum));
     }
+#endif
+#if NIMBARA_WIDE_PIXELS
+    static constexpr bool takesEight = true;
+    const bool wide = WidePixels::available();
+    // Two groups the row covers, as four() twice.
+    NIMBARA_AVX2 void eight (int x, __m256 cover) noexcept
+    {
+        const auto held = _mm256_loadu_ps (row + x), share = _mm256_mul_ps (cover, _mm256_set1_ps (alpha));
+        const auto sum = _mm256_add_ps (held, share);
+        _mm256_storeu_ps (row + x, combine == Combine::blended ? _mm256_sub_ps (sum, _mm256_mul_ps (held, share))
+                                                               : _mm256_min_ps (_mm256_set1_ps (alpha), sum));
+    }
+#else
+    static constexpr bool takesEight = false;
 #endif
 
     CoverageMask& mask;
@@ -766,6 +781,11 @@ private:
         auto x = sink.startOf (first);
         sink.covers (x, end);
         constexpr auto share = 1.0f / (float)heights;
+#if NIMBARA_WIDE_PIXELS
+        if constexpr (Sink::takesEight)
+            if (sink.wide && x + 4 < end) // two groups or more
+                x = rowEights (x, end, firsts, lasts, sink);
+#endif
 #if NIMBARA_CANVAS_SSE2
         const auto one = _mm_set1_ps (1.0f), zero = _mm_setzero_ps();
         auto from = _mm_add_ps (_mm_set1_ps ((float)x), _mm_set_ps (3.0f, 2.0f, 1.0f, 0.0f));
@@ -790,6 +810,31 @@ private:
             sink.one (x, cover * share);
         }
     }
+
+#if NIMBARA_WIDE_PIXELS
+    // row's groups eight pixels at a time, while both halves start before the row's end (so both
+    // are groups the row covers); returns where it stopped. The same arithmetic per pixel. (A
+    // line's rows, a few pixels wide, gain nothing from it.)
+    template <typename Sink>
+    NIMBARA_AVX2 static int rowEights (int x, int end, const float* firsts, const float* lasts, Sink& sink) noexcept
+    {
+        const auto one = _mm256_set1_ps (1.0f), zero = _mm256_setzero_ps();
+        auto from = _mm256_add_ps (_mm256_set1_ps ((float)x), _mm256_setr_ps (0, 1, 2, 3, 4, 5, 6, 7));
+        for (; x + 4 < end && x + 8 <= sink.vectorEnd; x += 8, from = _mm256_add_ps (from, _mm256_set1_ps (8.0f)))
+        {
+            const auto to = _mm256_add_ps (from, one);
+            auto cover = zero;
+            for (int k = 0; k < heights; ++k)
+            {
+                const auto overlap = _mm256_sub_ps (_mm256_min_ps (to, _mm256_set1_ps (lasts[k])),
+                                                    _mm256_max_ps (from, _mm256_set1_ps (firsts[k])));
+                cover = _mm256_add_ps (cover, _mm256_max_ps (zero, overlap));
+            }
+            sink.eight (x, _mm256_mul_ps (cover, _mm256_set1_ps (1.0f / (float)heights)));
+        }
+        return x;
+    }
+#endif
 
     juce::Point<float> centre;
     float radius;
