@@ -456,23 +456,31 @@ public:
         if (isEmpty())
             return;
         const auto [top, bottom] = pixelsFor (box.getY(), box.getBottom(), height);
-        for (int y = top; y < bottom; ++y)
-        {
-            sink.setRow (y);
-            if (! steep)
-                flatRow (y, width, sink);
-            else if (numSamples == 1)
-                steepRow<1> (y, width, sink);
-            else if (numSamples == 2)
-                steepRow<2> (y, width, sink);
-            else if (numSamples == 3)
-                steepRow<3> (y, width, sink);
-            else
-                steepRow<4> (y, width, sink);
-        }
+        // The kind of row chosen once, outside the loop: what stays the same from row to row can
+        // stay in registers.
+        if (! steep)
+            rows (top, bottom, sink, [&] (int y) { flatRow (y, width, sink); });
+        else if (numSamples == 1)
+            rows (top, bottom, sink, [&] (int y) { steepRow<1> (y, width, sink); });
+        else if (numSamples == 2)
+            rows (top, bottom, sink, [&] (int y) { steepRow<2> (y, width, sink); });
+        else if (numSamples == 3)
+            rows (top, bottom, sink, [&] (int y) { steepRow<3> (y, width, sink); });
+        else
+            rows (top, bottom, sink, [&] (int y) { steepRow<4> (y, width, sink); });
     }
 
 private:
+    template <typename Sink, typename Row>
+    static void rows (int top, int bottom, Sink& sink, Row&& row) noexcept
+    {
+        for (int y = top; y < bottom; ++y)
+        {
+            sink.setRow (y);
+            row (y);
+        }
+    }
+
     // The interval of u the rectangle covers at v (empty if first >= last).
     void spanAt (float v, float& first, float& last) const noexcept
     {
