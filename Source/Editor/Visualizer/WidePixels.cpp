@@ -62,7 +62,8 @@ NIMBARA_AVX2 void blendRows (const WidePixels::MaskRows& rows) noexcept
     _mm256_zeroupper();
 }
 
-NIMBARA_AVX2 void dropFourthBytes (const std::uint8_t* source, std::uint8_t* target, int count) noexcept
+// Eight pixels at a time while the store stays within `count`; returns how many it did.
+NIMBARA_AVX2 int dropFourthBytes (const std::uint8_t* source, std::uint8_t* target, int count) noexcept
 {
     // Each 16-byte half keeps its four pixels' first three bytes in its lowest 12; the halves'
     // 12 bytes are then moved together. The 32-byte store writes 8 bytes past the 24 it means,
@@ -77,10 +78,8 @@ NIMBARA_AVX2 void dropFourthBytes (const std::uint8_t* source, std::uint8_t* tar
         const auto packed = _mm256_permutevar8x32_epi32 (_mm256_shuffle_epi8 (pixels, keep), together);
         _mm256_storeu_si256 (reinterpret_cast<__m256i*> (target + 3 * i), packed);
     }
-    for (; i < count; ++i)
-        for (int byte = 0; byte < 3; ++byte)
-            target[3 * i + byte] = source[4 * i + byte];
     _mm256_zeroupper();
+    return i;
 }
 #endif
 } // namespace
@@ -112,13 +111,11 @@ void WidePixels::blendMask (const MaskRows& rows) noexcept
 void WidePixels::copyToThreeBytes (const std::uint8_t* source, std::uint8_t* target, int count) noexcept
 {
 #if NIMBARA_WIDE_PIXELS
-    if (available())
-    {
-        dropFourthBytes (source, target, count);
-        return;
-    }
+    const auto done = available() ? dropFourthBytes (source, target, count) : 0;
+#else
+    const auto done = 0;
 #endif
-    for (int i = 0; i < count; ++i)
+    for (int i = done; i < count; ++i)
         for (int byte = 0; byte < 3; ++byte)
             target[3 * i + byte] = source[4 * i + byte];
 }
