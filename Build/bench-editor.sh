@@ -3,8 +3,9 @@
 # (nimbara-editor-cost) that processes noise in real time and opens the editor in a real X11
 # window under Xvfb with a window manager, in the framework's software renderer. For each case
 # it measures the process's CPU time over SECONDS with the editor closed and over SECONDS with it
-# open, and prints the difference as a percentage of one core, for the code before the editor's
-# drawing was made cheap (commit BASELINE, built once into cmake-build-bench/) beside this tree's.
+# open (in four alternating stretches of each, so that the machine's other load falls on both),
+# and prints the difference as a percentage of one core, for the code before the editor's drawing
+# was made cheap (commit BASELINE, built once into cmake-build-bench/) beside this tree's.
 #
 # usage: Build/bench-editor.sh [SECONDS]   (default 20; a benchmark, never a test)
 set -euo pipefail
@@ -57,7 +58,7 @@ cost() {
     HOME=$home "$tool" "$@" --seconds "$seconds" 2> /dev/null | sed -n 's/.*editor \([0-9.-]*\) %.*/\1/p'
 }
 
-echo "Editor open minus closed, % of one core (process CPU time over $seconds s each, audio running, Xvfb, software renderer)"
+echo "Editor open minus closed, % of one core (process CPU time over $seconds s each, alternating in four stretches, audio running, Xvfb, software renderer)"
 echo
 echo "| settings | window | before | after |"
 echo "| --- | --- | --- | --- |"

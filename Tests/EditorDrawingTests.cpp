@@ -11,6 +11,7 @@
 #include "Editor/Panels/SectionPanelComponent.h"
 #include "Editor/Visualizer/FrameDifference.h"
 #include "Editor/Visualizer/ReverbVisualizerComponent.h"
+#include "Editor/Visualizer/TileMap.h"
 #include "Editor/Visualizer/VisualizerCanvas.h"
 #include "Editor/Visualizer/WidePixels.h"
 
@@ -107,6 +108,51 @@ TEST (FrameDifference, FindsTheTilesThatChanged)
             after.setPixelAt (p.x, p.y, juce::Colours::white);
         EXPECT_EQ (describe (FrameDifference::changedTiles (before, after, 16)), c.expected);
     }
+
+    // Within a map of tiles, only those tiles are compared.
+    const auto before = blank (50, 39);
+    auto after = before.createCopy();
+    for (const auto p : { juce::Point<int> (20, 5), juce::Point<int> (40, 2), juce::Point<int> (49, 38) })
+        after.setPixelAt (p.x, p.y, juce::Colours::white);
+    TileMap within;
+    within.reset (50, 39);
+    within.add ({ 17, 3, 2, 20 }); // the tiles at columns 1, rows 0 and 1
+    within.add ({ 49, 38, 1, 1 });
+    EXPECT_EQ (describe (FrameDifference::changedTiles (before, after, 16, &within)), "16 0 16 16; 48 32 2 7");
+}
+
+// Runs of marked tiles, where they meet the ends of the map's 64-bit words and the picture's edge.
+TEST (TileMap, GivesRunsOfMarkedTilesAcrossItsWords)
+{
+    TileMap tiles;
+    tiles.reset (2100, 40); // 132 columns, the last 4 pixels wide; 3 rows, the last 8 high
+    const struct
+    {
+        juce::Rectangle<int> marked;
+        const char* runs;
+    } cases[] = {
+        { { 80, 0, 1, 1 }, "80 0 16 16" },        { { 1000, 0, 140, 1 }, "992 0 160 16" }, // over the end of the first word
+        { { 1023, 0, 2, 1 }, "1008 0 32 16" },    // its last and the next one's first tile
+        { { 2040, 39, 100, 1 }, "2032 32 68 8" }, // to the last, narrower column and row
+        { { 0, 0, 2100, 1 }, "0 0 2100 16" },     // every word full
+        { { 1024, 20, 1, 1 }, "1024 16 16 16" },  // alone at a word's first bit
+    };
+    for (const auto& c : cases)
+    {
+        tiles.clear();
+        tiles.add (c.marked);
+        juce::StringArray runs;
+        tiles.forEachRun ([&] (juce::Rectangle<int> r) { runs.add (r.toString()); });
+        EXPECT_EQ (runs.joinIntoString ("; "), c.runs) << c.marked.toString();
+    }
+
+    // Several runs on one row, gathered from groups of four pixels.
+    tiles.clear();
+    const std::uint64_t groups[] = { 0x8000000000000001ull, 0x1ull }; // pixels 400, 652 and 656
+    tiles.addGroups (1, 100, groups, 2);
+    juce::StringArray runs;
+    tiles.forEachRun ([&] (juce::Rectangle<int> r) { runs.add (r.toString()); });
+    EXPECT_EQ (runs.joinIntoString ("; "), "400 16 16 16; 640 16 32 16");
 }
 
 // A window pays per rectangle it repaints and per pixel: many changed tiles become a few regions
@@ -918,6 +964,139 @@ TEST (VisualizerCanvas, AFillFromAComposedGradientEqualsTheBlendedFill)
                                          << area.toString();
             }
         }
+}
+
+// A frame is restored and compared only in the tiles its picture was drawn into: every pixel a
+// canvas changes must lie in a tile it marks, and it marks nothing far from what it draws. A fill
+// given a kept area (already holding the composed pixels) leaves that area alone.
+TEST (VisualizerCanvas, MarksEveryTileItDrawsInto)
+{
+    const auto background = [] (int w, int h) {
+        juce::Image image (juce::Image::ARGB, w, h, false, juce::SoftwareImageType());
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                image.setPixelAt (x, y, juce::Colour ((juce::uint8) (x * 3), (juce::uint8) (y * 5), (juce::uint8) (x ^ y)));
+        return image;
+    };
+    const auto lines = crossingLines ({ 50.0f, 30.0f }, 22.0f, 3);
+    const std::vector<juce::Point<float>> dots { { 8.0f, 9.0f }, { 71.5f, 52.2f }, { 40.0f, 44.0f } };
+    juce::Path wave;
+    wave.startNewSubPath (4.0f, 20.0f);
+    for (int n = 1; n <= 30; ++n)
+        wave.lineTo (4.0f + 2.4f * (float)n, 20.0f + 6.0f * std::sin (0.5f * (float)n));
+    wave.lineTo (76.0f, 58.0f);
+    wave.lineTo (4.0f, 58.0f);
+    wave.closeSubPath();
+    juce::ColourGradient gradient (juce::Colour (0x9038d8ff), 4.0f, 20.0f, juce::Colours::transparentBlack, 76.0f, 58.0f,
+                                   false);
+    gradient.addColour (0.45, juce::Colour (0x2038d8ff));
+
+    const struct
+    {
+        const char* what;
+        juce::Rectangle<float> bounds; // of what is drawn, in the component's coordinates
+        std::function<void (VisualizerCanvas&)> draw;
+    } cases[] = {
+        { "a batch of lines",
+          { 26.0f, 6.0f, 48.0f, 48.0f },
+          [&] (VisualizerCanvas& c) { c.drawLines (lines.data(), lines.size(), 2.5f); } },
+        { "a line on its own",
+          { 9.0f, 39.0f, 63.0f, 13.0f },
+          [] (VisualizerCanvas& c) {
+              c.drawLine ({ { 10.0f, 40.0f }, { 70.0f, 51.0f } }, 1.6f);
+          } },
+        { "dots", { 4.0f, 5.0f, 72.0f, 52.0f }, [&] (VisualizerCanvas& c) { c.fillDots (dots.data(), dots.size(), 7.0f); } },
+        { "a rounded outline",
+          { 1.0f, 1.0f, 78.0f, 58.0f },
+          [] (VisualizerCanvas& c) {
+              c.fillShape (c.roundedRectangleOutline ({ 2.0f, 2.0f, 76.0f, 56.0f }, 8.0f, 1.5f));
+          } },
+        { "a stroked path",
+          { 2.0f, 12.0f, 76.0f, 48.0f },
+          [&] (VisualizerCanvas& c) { c.strokePath (wave, juce::PathStrokeType (1.8f)); } },
+        { "a gradient fill",
+          { 4.0f, 14.0f, 72.0f, 44.0f },
+          [&] (VisualizerCanvas& c) {
+              c.setGradientFill (gradient);
+              c.fillPath (wave);
+          } },
+    };
+
+    for (const auto scale : { 1.0f, 1.5f })
+    {
+        const auto width = (int)(81.0f * scale), height = (int)(61.0f * scale);
+        const auto transform = juce::AffineTransform::scale (scale);
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.what) + ", scale " + juce::String (scale));
+            const auto before = background (width, height);
+            auto after = before.createCopy();
+            TileMap tiles;
+            tiles.reset (width, height);
+            VisualizerCanvas::LineMasks masks;
+            {
+                VisualizerCanvas canvas (after, transform, &masks, &tiles);
+                canvas.setColour (juce::Colour (0xc0ff5c7a));
+                c.draw (canvas);
+            }
+            const auto near = c.bounds.transformedBy (transform).getSmallestIntegerContainer().expanded (2);
+            int changed = 0;
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                {
+                    const auto column = x / TileMap::tileSize, row = y / TileMap::tileSize;
+                    if (after.getPixelAt (x, y) != before.getPixelAt (x, y))
+                    {
+                        ++changed;
+                        ASSERT_TRUE (tiles.contains (column, row)) << "pixel " << x << ", " << y;
+                    }
+                    const juce::Rectangle<int> tile (column * TileMap::tileSize, row * TileMap::tileSize, TileMap::tileSize,
+                                                     TileMap::tileSize);
+                    ASSERT_TRUE (! tiles.contains (column, row) || near.intersects (tile))
+                        << "tile " << column << ", " << row;
+                }
+            EXPECT_GT (changed, 0);
+        }
+
+        // The same fill from a composed copy, with its lower part already in the frame.
+        SCOPED_TRACE ("a kept area, scale " + juce::String (scale));
+        auto expected = background (width, height), composed = background (width, height);
+        {
+            VisualizerCanvas canvas (expected, transform);
+            canvas.setGradientFill (gradient);
+            canvas.fillPath (wave);
+            VisualizerCanvas composing (composed, transform);
+            composing.setGradientFill (gradient);
+            composing.fillDeviceArea ({ width, height });
+        }
+        const auto kept = juce::Rectangle<int>::leftTopRightBottom ((int)(6.0f * scale), (int)(32.0f * scale),
+                                                                    (int)(74.0f * scale), (int)(56.0f * scale));
+        const auto before = background (width, height);
+        auto drawn = before.createCopy();
+        drawn.clear (kept, juce::Colours::red); // left alone: shows if the fill writes there
+        TileMap tiles;
+        tiles.reset (width, height);
+        {
+            VisualizerCanvas canvas (drawn, transform, nullptr, &tiles);
+            canvas.setGradientFill (gradient, composed, { width, height }, kept);
+            canvas.fillPath (wave);
+        }
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                const auto inKept = kept.contains (x, y);
+                ASSERT_EQ (drawn.getPixelAt (x, y), inKept ? juce::Colours::red : expected.getPixelAt (x, y))
+                    << "pixel " << x << ", " << y;
+                const auto tile =
+                    juce::Rectangle<int> (x / TileMap::tileSize * TileMap::tileSize,
+                                          y / TileMap::tileSize * TileMap::tileSize, TileMap::tileSize, TileMap::tileSize);
+                const auto marked = tiles.contains (x / TileMap::tileSize, y / TileMap::tileSize);
+                ASSERT_TRUE (inKept || marked || drawn.getPixelAt (x, y) == before.getPixelAt (x, y))
+                    << "pixel " << x << ", " << y;
+                ASSERT_FALSE (marked && kept.contains (tile.getIntersection ({ width, height })))
+                    << "pixel " << x << ", " << y;
+            }
+    }
 }
 
 // The meters draw what lies behind them (the window's background and their card) from a layer of

@@ -1,10 +1,13 @@
 // nimbara-editor-cost: what the open editor costs a host, as a user pays it. Loads a built
 // Nimbara.vst3 through the framework's VST3 hosting, processes noise on an audio thread in real
-// time, and measures the whole process's CPU time (user + system, every thread) over a stretch
-// with the editor closed and a stretch with it open in a real window, then prints both as a
-// percentage of one core and their difference, the editor's cost.
+// time, and measures the whole process's CPU time (user + system, every thread) over stretches
+// with the editor closed and stretches with it open in a real window, then prints both as a
+// percentage of one core and their difference, the editor's cost. The closed and open stretches
+// alternate (`--rounds`, each S / rounds long), so that a change in the machine's other load
+// during the run falls on both alike.
 //
-// Usage: nimbara-editor-cost MODULE.vst3 [--seconds S] [--size WxH] [--set ID=TEXT ...]
+// Usage: nimbara-editor-cost MODULE.vst3 [--seconds S] [--rounds N] [--size WxH] [--set ID=TEXT ...]
+//   S is the time closed and the time open (each in all); N rounds of closed, then open.
 //   --set gives a parameter its value as the plug-in's own text ("Cave", "100", "30").
 // Needs an X display with a window manager. A benchmark to run by hand: nothing is asserted.
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -22,6 +25,7 @@ struct Options
 {
     juce::File module;
     double seconds = 20.0;
+    int rounds = 4;
     int width = 1120, height = 680;
     juce::StringPairArray settings;
 };
@@ -39,6 +43,8 @@ Options parse (const juce::StringArray& args)
         };
         if (arg == "--seconds")
             options.seconds = next().getDoubleValue();
+        else if (arg == "--rounds")
+            options.rounds = next().getIntValue();
         else if (arg == "--size")
         {
             const auto size = next();
@@ -56,8 +62,10 @@ Options parse (const juce::StringArray& args)
         else
             options.module = juce::File::getCurrentWorkingDirectory().getChildFile (arg);
     }
-    if (! options.module.exists() || options.seconds <= 0.0 || options.width <= 0 || options.height <= 0)
-        throw std::runtime_error ("usage: nimbara-editor-cost MODULE.vst3 [--seconds S] [--size WxH] [--set ID=TEXT]");
+    if (! options.module.exists() || options.seconds <= 0.0 || options.rounds <= 0 || options.width <= 0
+        || options.height <= 0)
+        throw std::runtime_error (
+            "usage: nimbara-editor-cost MODULE.vst3 [--seconds S] [--rounds N] [--size WxH] [--set ID=TEXT]");
     return options;
 }
 
@@ -125,14 +133,25 @@ private:
     std::thread thread;
 };
 
-// Percent of one core the process used while the message loop ran for `seconds`.
-double measure (double seconds)
+// The process's CPU time and the wall time while the message loop ran for `seconds`.
+struct Usage
+{
+    double cpu = 0.0, wall = 0.0;
+    Usage& operator+= (const Usage& o)
+    {
+        cpu += o.cpu;
+        wall += o.wall;
+        return *this;
+    }
+    double percent() const { return wall > 0.0 ? 100.0 * cpu / wall : 0.0; }
+};
+
+Usage measure (double seconds)
 {
     const auto cpuBefore = processCpuSeconds();
     const auto wallBefore = juce::Time::getMillisecondCounterHiRes();
     juce::MessageManager::getInstance()->runDispatchLoopUntil ((int)(seconds * 1000.0));
-    const auto wall = (juce::Time::getMillisecondCounterHiRes() - wallBefore) * 1.0e-3;
-    return 100.0 * (processCpuSeconds() - cpuBefore) / wall;
+    return { processCpuSeconds() - cpuBefore, (juce::Time::getMillisecondCounterHiRes() - wallBefore) * 1.0e-3 };
 }
 
 int run (const Options& options)
@@ -161,21 +180,28 @@ int run (const Options& options)
     const auto settle = 2.0;
 
     measure (settle);
-    const auto closed = measure (options.seconds);
+    const auto stretch = options.seconds / options.rounds;
+    Usage closed, open;
+    juce::String size;
+    for (int round = 0; round < options.rounds; ++round)
+    {
+        closed += measure (stretch);
 
-    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
-    if (editor == nullptr)
-        throw std::runtime_error ("the plug-in made no editor");
-    editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-    editor->setVisible (true);
-    editor->setSize (options.width, options.height);
-    measure (settle); // the window maps, the first full paint, the visualiser's smoothing settles
-    const auto size = juce::String (editor->getWidth()) + " x " + juce::String (editor->getHeight());
-    const auto open = measure (options.seconds);
-    editor.reset();
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+        if (editor == nullptr)
+            throw std::runtime_error ("the plug-in made no editor");
+        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        editor->setVisible (true);
+        editor->setSize (options.width, options.height);
+        measure (settle); // the window maps, the first full paint, the visualiser's smoothing settles
+        size = juce::String (editor->getWidth()) + " x " + juce::String (editor->getHeight());
+        open += measure (stretch);
+        editor.reset();
+        measure (0.5); // the window goes
+    }
 
-    std::printf ("window %s: closed %.2f %%, open %.2f %%, editor %.2f %% of one core\n", size.toRawUTF8(), closed, open,
-                 open - closed);
+    std::printf ("window %s: closed %.2f %%, open %.2f %%, editor %.2f %% of one core\n", size.toRawUTF8(), closed.percent(),
+                 open.percent(), open.percent() - closed.percent());
     return 0;
 }
 } // namespace

@@ -30,87 +30,89 @@ bool sameBytes (const juce::uint8* a, const juce::uint8* b, size_t bytes) noexce
 }
 } // namespace
 
-juce::RectangleList<int> FrameDifference::changedTiles (const juce::Image& before, const juce::Image& after, int tileSize)
+juce::RectangleList<int> FrameDifference::changedTiles (const juce::Image& before, const juce::Image& after, int tileSize,
+                                                        const TileMap* within)
 {
     jassert (tileSize > 0);
     jassert (before.getBounds() == after.getBounds() && before.getFormat() == after.getFormat());
+    jassert (within == nullptr
+             || (tileSize == TileMap::tileSize && within->getWidth() == before.getWidth()
+                 && within->getHeight() == before.getHeight()));
 
     const juce::Image::BitmapData a (before, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData b (after, juce::Image::BitmapData::readOnly);
     const auto width = a.width, height = a.height;
     const auto columns = (width + tileSize - 1) / tileSize;
+    const auto words = (columns + 63) / 64;
 
     juce::RectangleList<int> changed;
-    std::vector<char> rowChanged ((size_t)columns);
-    juce::Rectangle<int> pending; // a run of tiles repeated on the rows of tiles above
+    // Per row of tiles, one bit a tile: those still to compare, and those found to differ.
+    std::vector<std::uint64_t> pending ((size_t)words), differing ((size_t)words);
+    juce::Rectangle<int> run; // a run of tiles repeated on the rows of tiles above
 
     const auto tileBytes = (size_t)(tileSize * a.pixelStride);
+    const auto rowBytes = (size_t)(width * a.pixelStride);
     for (int top = 0; top < height; top += tileSize)
     {
         const auto rows = juce::jmin (tileSize, height - top);
-        std::fill (rowChanged.begin(), rowChanged.end(), char { 0 });
+        for (int w = 0; w < words; ++w)
+        {
+            const auto inRow = juce::jmin (64, columns - 64 * w);
+            const auto all = inRow == 64 ? ~std::uint64_t { 0 } : (std::uint64_t { 1 } << inRow) - 1;
+            pending[(size_t)w] = within != nullptr ? within->rowWords (top / tileSize)[w] : all;
+            differing[(size_t)w] = 0;
+        }
         // Row by row through memory: each run of tiles not yet known to differ is compared at once,
         // and only a run that differs tile by tile.
-        const auto rowBytes = (size_t)(width * a.pixelStride);
         for (int y = top; y < top + rows; ++y)
         {
+            if (std::all_of (pending.begin(), pending.end(), [] (std::uint64_t bits) { return bits == 0; }))
+                break;
             const auto* rowA = a.getLinePointer (y);
             const auto* rowB = b.getLinePointer (y);
-            for (int column = 0; column < columns;)
-            {
-                if (rowChanged[(size_t)column])
+            TileMap::forEachRunOfBits (pending.data(), words, [&] (int first, int end) {
+                const auto from = (size_t)first * tileBytes, to = juce::jmin ((size_t)end * tileBytes, rowBytes);
+                if (std::memcmp (rowA + from, rowB + from, to - from) == 0)
+                    return;
+                for (auto c = first; c < end; ++c)
                 {
-                    ++column;
-                    continue;
-                }
-                auto end = column;
-                while (end < columns && ! rowChanged[(size_t)end])
-                    ++end;
-                const auto from = (size_t)column * tileBytes, to = juce::jmin ((size_t)end * tileBytes, rowBytes);
-                if (std::memcmp (rowA + from, rowB + from, to - from) != 0)
-                    for (auto c = column; c < end; ++c)
+                    const auto offset = (size_t)c * tileBytes;
+                    if (! sameBytes (rowA + offset, rowB + offset, juce::jmin (tileBytes, rowBytes - offset)))
                     {
-                        const auto offset = (size_t)c * tileBytes;
-                        rowChanged[(size_t)c] =
-                            (char)! sameBytes (rowA + offset, rowB + offset, juce::jmin (tileBytes, rowBytes - offset));
+                        const auto bit = std::uint64_t { 1 } << (c & 63);
+                        differing[(size_t)(c >> 6)] |= bit;
+                        pending[(size_t)(c >> 6)] &= ~bit;
                     }
-                column = end;
-            }
-        }
-        // Runs along this row of tiles; one run spanning the same columns as the run pending from
-        // the rows above extends it downwards.
-        juce::RectangleList<int> runs;
-        for (int column = 0; column < columns;)
-        {
-            if (! rowChanged[(size_t)column])
-            {
-                ++column;
-                continue;
-            }
-            const auto first = column;
-            while (column < columns && rowChanged[(size_t)column])
-                ++column;
-            const auto left = first * tileSize;
-            runs.addWithoutMerging ({ left, top, juce::jmin (column * tileSize, width) - left, rows });
+                }
+            });
         }
 
-        if (runs.getNumRectangles() == 1 && ! pending.isEmpty() && runs.getRectangle (0).getX() == pending.getX()
-            && runs.getRectangle (0).getWidth() == pending.getWidth())
+        // Runs along this row of tiles; one run spanning the same columns as the run from the
+        // rows above extends it downwards.
+        const auto tilesFrom = [&] (int first, int end) {
+            const auto left = first * tileSize;
+            return juce::Rectangle<int> (left, top, juce::jmin (end * tileSize, width) - left, rows);
+        };
+        auto runs = 0;
+        juce::Rectangle<int> only;
+        TileMap::forEachRunOfBits (differing.data(), words, [&] (int first, int end) {
+            if (runs++ == 0)
+                only = tilesFrom (first, end);
+        });
+        if (runs == 1 && ! run.isEmpty() && only.getX() == run.getX() && only.getWidth() == run.getWidth())
         {
-            pending.setHeight (pending.getHeight() + rows);
+            run.setHeight (run.getHeight() + rows);
             continue;
         }
-        if (! pending.isEmpty())
-            changed.addWithoutMerging (pending);
-        pending = {};
-        if (runs.getNumRectangles() == 1)
-            pending = runs.getRectangle (0);
-        else
-            for (const auto& run : runs)
-                changed.addWithoutMerging (run);
+        if (! run.isEmpty())
+            changed.addWithoutMerging (run);
+        run = runs == 1 ? only : juce::Rectangle<int>();
+        if (runs > 1)
+            TileMap::forEachRunOfBits (differing.data(), words,
+                                       [&] (int first, int end) { changed.addWithoutMerging (tilesFrom (first, end)); });
     }
-    if (! pending.isEmpty())
-        changed.addWithoutMerging (pending);
+    if (! run.isEmpty())
+        changed.addWithoutMerging (run);
     return changed;
 }
 

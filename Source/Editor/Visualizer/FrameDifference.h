@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Editor/Visualizer/TileMap.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 // Where two pictures of the same size and format differ, as tiles: the animation changes a
@@ -8,7 +10,10 @@ struct FrameDifference
 {
     // Tiles of `tileSize` pixels (the last row and column may be smaller) holding at least one
     // differing pixel, merged into runs along each row of tiles and runs of equal rows.
-    static juce::RectangleList<int> changedTiles (const juce::Image& before, const juce::Image& after, int tileSize);
+    // With `within` (of the pictures' size, in TileMap's tiles), only its tiles are compared: the
+    // caller knows the others are equal.
+    static juce::RectangleList<int> changedTiles (const juce::Image& before, const juce::Image& after, int tileSize,
+                                                  const TileMap* within = nullptr);
 
     // A few rectangles covering `areas`, for a window to repaint. Each rectangle costs the window a
     // request to the display server and an event back, and each pixel a clear and a copy: two

@@ -181,30 +181,79 @@ juce::RectangleList<int> ReverbVisualizerComponent::renderFrame (const DeviceMap
     };
     auto& drawn = drawnFrames[nextDrawn];
     const auto& previous = drawnFrames[1 - nextDrawn];
-    sized (drawn, juce::Image::ARGB);
+    auto& drawnBase = drawnBases[nextDrawn];
+    const auto& previousBase = drawnBases[1 - nextDrawn];
+    if (sized (drawn, juce::Image::ARGB))
+        drawnBase.reset();
     // With a backdrop every pixel is opaque: the window copies three bytes a pixel without
     // blending, which costs it a fraction of compositing four.
     const auto newShown = sized (shownFrame, backdrop.paint != nullptr ? juce::Image::RGB : juce::Image::ARGB);
 
     const auto& still = card.render (w, h, toDevice, { frameWidth, frameHeight }, key.backdropVersion,
                                      [&] (juce::Graphics& layer) { paintStillLayer (layer); });
-    copyPixels (still, drawn, still.getBounds());
+    const auto layout = VisualizerLayout::forSize ((float)w, (float)h);
+    const auto colours = Colours::forEpic (state.epicSmoothed);
+    const auto wave = prepareWave (layout, colours.wave, state.epicSmoothed > 0.01f ? nullptr : &still, toDevice);
+    const Base base { card.getRenderCount(), wave.kept.isEmpty() ? 0u : composedBlends, wave.kept };
+
+    // The frame holds its base outside the tiles its last picture was drawn into: only those are
+    // put back, unless the base itself changed.
+    auto& tiles = drawnTiles[nextDrawn];
+    using Pixels = juce::Image::BitmapData;
+    const Pixels stillPixels (still, Pixels::readOnly), drawnPixels (drawn, Pixels::readWrite);
+    std::optional<Pixels> keptPixels;
+    if (! base.kept.isEmpty())
+        keptPixels.emplace (stillWithWaveGradient, Pixels::readOnly);
+    const auto restore = [&] (juce::Rectangle<int> area) {
+        const auto kept = area.getIntersection (base.kept);
+        if (kept.isEmpty())
+        {
+            copyPixels (stillPixels, drawnPixels, area);
+            return;
+        }
+        copyPixels (*keptPixels, drawnPixels, kept);
+        for (const auto& part :
+             { area.withBottom (kept.getY()), area.withTop (kept.getBottom()),
+               kept.withX (area.getX()).withRight (kept.getX()), kept.withX (kept.getRight()).withRight (area.getRight()) })
+            if (! part.isEmpty())
+                copyPixels (stillPixels, drawnPixels, part);
+    };
+    if (tiles.getWidth() != frameWidth || tiles.getHeight() != frameHeight)
     {
-        VisualizerCanvas canvas (drawn, toDevice, &lineMasks);
-        paintPicture (canvas, still);
+        tiles.reset (frameWidth, frameHeight);
+        drawnBase.reset();
+    }
+    if (drawnBase == base)
+        tiles.forEachRun (restore);
+    else
+        restore (drawn.getBounds());
+    tiles.clear();
+    drawnBase = base;
+    {
+        VisualizerCanvas canvas (drawn, toDevice, &lineMasks, &tiles);
+        paintPicture (canvas, layout, colours, wave);
     }
 
     // Only where this frame differs from the one drawn before does the shown frame change, and
-    // only there is the window repainted.
+    // only there is the window repainted. Where neither frame was drawn into, both hold the same
+    // base.
     juce::RectangleList<int> changed;
     const auto comparable = ! newShown && previous.isValid() && previous.getBounds() == drawn.getBounds()
                             && shownKey.mapping == mapping && shownKey.width == w && shownKey.height == h;
     if (comparable)
     {
-        const auto fromDevice = toDevice.inverted();
-        for (const auto& tile : FrameDifference::changedTiles (previous, drawn, 16))
+        const TileMap* within = nullptr;
+        if (previousBase == base)
         {
-            copyPixels (drawn, shownFrame, tile);
+            comparedTiles = tiles;
+            comparedTiles.unite (drawnTiles[1 - nextDrawn]);
+            within = &comparedTiles;
+        }
+        const auto fromDevice = toDevice.inverted();
+        const Pixels shownPixels (shownFrame, Pixels::readWrite);
+        for (const auto& tile : FrameDifference::changedTiles (previous, drawn, TileMap::tileSize, within))
+        {
+            copyPixels (drawnPixels, shownPixels, tile);
             // Device tiles back to the component's coordinates, rounded outwards.
             changed.add (tile.toFloat().transformedBy (fromDevice).getSmallestIntegerContainer().expanded (1));
         }
@@ -212,7 +261,7 @@ juce::RectangleList<int> ReverbVisualizerComponent::renderFrame (const DeviceMap
     }
     else
     {
-        copyPixels (drawn, shownFrame, drawn.getBounds());
+        copyPixels (drawnPixels, Pixels (shownFrame, Pixels::readWrite), drawn.getBounds());
         changed.add (getLocalBounds());
     }
 
@@ -253,12 +302,11 @@ void ReverbVisualizerComponent::paintStillLayer (juce::Graphics& g) const
     g.fillRoundedRectangle (VisualizerLayout::forSize ((float)getWidth(), (float)getHeight()).inner, 8.0f);
 }
 
-void ReverbVisualizerComponent::copyPixels (const juce::Image& source, juce::Image& target, juce::Rectangle<int> area)
+void ReverbVisualizerComponent::copyPixels (const juce::Image::BitmapData& from, const juce::Image::BitmapData& to,
+                                            juce::Rectangle<int> area)
 {
-    jassert (source.getFormat() == juce::Image::ARGB && source.getBounds() == target.getBounds());
-    area = area.getIntersection (source.getBounds());
-    const juce::Image::BitmapData from (source, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData to (target, juce::Image::BitmapData::readWrite);
+    jassert (from.pixelFormat == juce::Image::ARGB && from.width == to.width && from.height == to.height);
+    area = area.getIntersection ({ from.width, from.height });
     for (int y = area.getY(); y < area.getBottom(); ++y)
     {
         const auto* in = reinterpret_cast<const juce::PixelARGB*> (from.getPixelPointer (area.getX(), y));
@@ -278,17 +326,15 @@ void ReverbVisualizerComponent::copyPixels (const juce::Image& source, juce::Ima
     }
 }
 
-void ReverbVisualizerComponent::paintPicture (VisualizerCanvas& canvas, const juce::Image& still) const
+void ReverbVisualizerComponent::paintPicture (VisualizerCanvas& canvas, const VisualizerLayout& layout,
+                                              const VisualizerColours& colours, const WaveFill& wave) const
 {
-    const auto layout = VisualizerLayout::forSize ((float)getWidth(), (float)getHeight());
     const auto level = state.levelSmoothed, epic = state.epicSmoothed;
-    const auto colours = Colours::forEpic (epic);
 
-    const auto shafts = epic > 0.01f;
-    if (shafts)
+    if (epic > 0.01f)
         paintShafts (canvas, layout);
 
-    paintWave (canvas, layout, colours.wave, shafts ? nullptr : &still);
+    paintWave (canvas, colours.wave, wave);
 
     const auto radius = VisualizerLayout::coreRadius (state.sizeSmoothed, level, state.pulsePhase);
     if (epic > 0.05f)
@@ -336,8 +382,10 @@ void ReverbVisualizerComponent::paintShafts (VisualizerCanvas& canvas, const Vis
     }
 }
 
-void ReverbVisualizerComponent::paintWave (VisualizerCanvas& canvas, const VisualizerLayout& layout, juce::Colour waveColour,
-                                           const juce::Image* onStill) const
+ReverbVisualizerComponent::WaveFill ReverbVisualizerComponent::prepareWave (const VisualizerLayout& layout,
+                                                                            juce::Colour waveColour,
+                                                                            const juce::Image* onStill,
+                                                                            const juce::AffineTransform& toDevice) const
 {
     const auto level = state.levelSmoothed;
     const auto points = layout.wave (state.decaySmoothed, read (raw.lowCutHz, 120.0f), read (raw.highCutHz, 14000.0f), level,
@@ -349,35 +397,64 @@ void ReverbVisualizerComponent::paintWave (VisualizerCanvas& canvas, const Visua
     for (size_t n = 1; n < points.size(); ++n)
         wave.lineTo (points[n]);
 
+    WaveFill result;
     const auto& area = layout.waveArea;
     // With no width there is nothing to fill, and the gradient's two ends would coincide; with
     // no height the fill still spans the swing of the wave about its rest line.
-    if (area.getWidth() > 0.0f)
-    {
-        auto& fill = waveFillScratch;
-        fill = wave;
-        fill.lineTo (area.getBottomRight());
-        fill.lineTo (area.getBottomLeft());
-        fill.closeSubPath();
+    result.filled = area.getWidth() > 0.0f;
+    if (! result.filled)
+        return result;
 
-        juce::ColourGradient gradient (Colours::at (waveColour, 0.08f + 0.12f * state.levelForShading), area.getX(),
-                                       layout.waveMiddle, Colours::transparentBlack, area.getRight(), area.getBottom(),
-                                       false);
-        gradient.addColour (0.45, Colours::at (waveColour, 0.02f));
-        if (onStill != nullptr)
-        {
-            const auto& toDevice = canvas.getTransform();
-            const auto needed = fill.getBoundsTransformed (toDevice).getSmallestIntegerContainer().expanded (1);
-            const auto& composed = stillWithGradient (*onStill, gradient, toDevice, needed); // sets composedArea
-            canvas.setGradientFill (gradient, composed, composedArea);
-        }
+    auto& fill = waveFillScratch;
+    fill = wave;
+    fill.lineTo (area.getBottomRight());
+    fill.lineTo (area.getBottomLeft());
+    fill.closeSubPath();
+
+    result.gradient =
+        juce::ColourGradient (Colours::at (waveColour, 0.08f + 0.12f * state.levelForShading), area.getX(),
+                              layout.waveMiddle, Colours::transparentBlack, area.getRight(), area.getBottom(), false);
+    result.gradient.addColour (0.45, Colours::at (waveColour, 0.02f));
+    if (onStill == nullptr)
+        return result;
+
+    const auto needed = fill.getBoundsTransformed (toDevice).getSmallestIntegerContainer().expanded (1);
+    result.composed = &stillWithGradient (*onStill, result.gradient, toDevice, needed); // sets composedArea
+
+    // Below the lowest the wave reaches while the gradient stays (the level held for shading
+    // moves once the level is a step away), the fill covers whole pixels alike from frame to
+    // frame: the frames keep them, as they keep the still layer.
+    auto lowest = layout.waveMiddle + VisualizerLayout::waveReach (state.levelForShading + VisualizerState::shadingStep);
+    for (const auto& p : points)
+        lowest = juce::jmax (lowest, p.y);
+    if (composedKeptLowest.has_value() && *composedKeptLowest >= lowest && composedKeptBlends == composedBlends)
+        lowest = *composedKeptLowest;
+    composedKeptLowest = lowest;
+    composedKeptBlends = composedBlends;
+    const auto topLeft = juce::Point<float> (area.getX(), lowest).transformedBy (toDevice);
+    const auto bottomRight = area.getBottomRight().transformedBy (toDevice);
+    // A pixel's margin all round: an edge on a pixel's border may still leave it a level short.
+    const auto kept =
+        juce::Rectangle<int>::leftTopRightBottom ((int)std::ceil (topLeft.x) + 1, (int)std::ceil (topLeft.y) + 1,
+                                                  (int)std::floor (bottomRight.x) - 1, (int)std::floor (bottomRight.y) - 1);
+    if (! kept.isEmpty() && composedArea.contains (kept))
+        result.kept = kept;
+    return result;
+}
+
+void ReverbVisualizerComponent::paintWave (VisualizerCanvas& canvas, juce::Colour waveColour, const WaveFill& fill) const
+{
+    if (fill.filled)
+    {
+        if (fill.composed != nullptr)
+            canvas.setGradientFill (fill.gradient, *fill.composed, composedArea, fill.kept);
         else
-            canvas.setGradientFill (gradient);
-        canvas.fillPath (fill);
+            canvas.setGradientFill (fill.gradient);
+        canvas.fillPath (waveFillScratch);
     }
 
-    canvas.setColour (Colours::at (waveColour, 0.35f + 0.35f * level));
-    canvas.strokePath (wave, juce::PathStrokeType (1.8f));
+    canvas.setColour (Colours::at (waveColour, 0.35f + 0.35f * state.levelSmoothed));
+    canvas.strokePath (waveScratch, juce::PathStrokeType (1.8f));
 }
 
 const juce::Image& ReverbVisualizerComponent::stillWithGradient (const juce::Image& still,
@@ -400,10 +477,13 @@ const juce::Image& ReverbVisualizerComponent::stillWithGradient (const juce::Ima
     const auto margin = juce::roundToInt (8.0f * std::sqrt (std::abs (toDevice.getDeterminant())));
     composedArea =
         (sameBlend ? composedArea.getUnion (needed) : needed.expanded (0, margin)).getIntersection (still.getBounds());
-    copyPixels (still, composed, composedArea);
+    copyPixels (juce::Image::BitmapData (still, juce::Image::BitmapData::readOnly),
+                juce::Image::BitmapData (composed, juce::Image::BitmapData::readWrite), composedArea);
     VisualizerCanvas canvas (composed, toDevice);
     canvas.setGradientFill (gradient);
     canvas.fillDeviceArea (composedArea);
+    if (! sameBlend)
+        ++composedBlends;
     composedStillRenders = stillRenders;
     composedGradient = gradient;
     return composed;

@@ -3,7 +3,9 @@
 #include "Core/NimbaraAudioProcessor.h"
 #include "Editor/Drawing/FrameClock.h"
 #include "Editor/Drawing/LayerCache.h"
+#include "Editor/Visualizer/TileMap.h"
 #include "Editor/Visualizer/VisualizerCanvas.h"
+#include "Editor/Visualizer/VisualizerColours.h"
 #include "Editor/Visualizer/VisualizerLayout.h"
 #include "Editor/Visualizer/VisualizerState.h"
 
@@ -54,14 +56,26 @@ private:
     // The parts of the card that do not move (what lies behind it, the card, the shadow) and the
     // moving picture over them.
     void paintStillLayer (juce::Graphics&) const;
-    // `still` is what the canvas holds before the picture: the still layer.
-    void paintPicture (VisualizerCanvas&, const juce::Image& still) const;
+    // The wave's paths (waveScratch, waveFillScratch) and its fill for a frame, made before the
+    // frame is drawn. Where the fill lies straight on the still layer (nothing drawn before it),
+    // it comes from the still layer with its gradient blended over it (stillWithWaveGradient),
+    // and the part of it below the wave's reach is kept in the frames, as the still layer is.
+    struct WaveFill
+    {
+        bool filled = false; // the wave area has a width
+        juce::ColourGradient gradient;
+        const juce::Image* composed = nullptr;
+        juce::Rectangle<int> kept; // device pixels
+    };
+    WaveFill prepareWave (const VisualizerLayout&, juce::Colour waveColour, const juce::Image* onStill,
+                          const juce::AffineTransform& toDevice) const;
+    void paintPicture (VisualizerCanvas&, const VisualizerLayout&, const VisualizerColours&, const WaveFill&) const;
     // Copies `area` of an ARGB picture into one of the same size, ARGB or (opaque) RGB.
-    static void copyPixels (const juce::Image& source, juce::Image& target, juce::Rectangle<int> area);
+    static void copyPixels (const juce::Image::BitmapData& source, const juce::Image::BitmapData& target,
+                            juce::Rectangle<int> area);
 
     void paintShafts (VisualizerCanvas&, const VisualizerLayout&) const;
-    // `onStill` when the wave's fill lies straight on the still layer (nothing drawn before it).
-    void paintWave (VisualizerCanvas&, const VisualizerLayout&, juce::Colour waveColour, const juce::Image* onStill) const;
+    void paintWave (VisualizerCanvas&, juce::Colour waveColour, const WaveFill&) const;
     // The still layer with `gradient` blended over it, at least within `needed` (device pixels;
     // see stillWithWaveGradient).
     const juce::Image& stillWithGradient (const juce::Image& still, const juce::ColourGradient&,
@@ -118,6 +132,23 @@ private:
     // the shown frame (the window's copy, RGB when opaque) change and the window repaint.
     juce::Image drawnFrames[2], shownFrame;
     int nextDrawn = 0;
+    // What a drawn frame holds before its picture: the still layer, and within `kept` the wave's
+    // fill (stillWithWaveGradient as blended for the `composedBlends`th time). A frame holds its
+    // base outside the tiles its picture was drawn into (drawnTiles), so only those are restored
+    // for the next picture, and only tiles drawn into in either of two frames with one base can
+    // differ between them.
+    struct Base
+    {
+        int stillRenders = 0;
+        juce::uint32 composedBlends = 0;
+        juce::Rectangle<int> kept;
+        bool operator== (const Base& o) const noexcept
+        {
+            return stillRenders == o.stillRenders && composedBlends == o.composedBlends && kept == o.kept;
+        }
+    };
+    std::optional<Base> drawnBases[2];
+    TileMap drawnTiles[2], comparedTiles;
     FrameKey shownKey;
     std::optional<DeviceMapping> lastMapping; // of the last paint: the ticks draw for it
     bool repaintAllNextTick = false;
@@ -147,6 +178,11 @@ private:
     mutable juce::Rectangle<int> composedArea;
     mutable int composedStillRenders = -1;
     mutable juce::ColourGradient composedGradient;
+    mutable juce::uint32 composedBlends = 0; // counts the blends into stillWithWaveGradient
+    // The kept part's top edge (component coordinates) for the blend composedKeptBlends, kept
+    // while the wave stays above it so that the base stays the same.
+    mutable std::optional<float> composedKeptLowest;
+    mutable juce::uint32 composedKeptBlends = 0;
     juce::Label statusTitleLabel { {}, "ENGINE STATUS" };
     juce::Label statusLabel { {}, "BYPASSED (PURE REVERB)" };
     FrameClock clock { *this, [this] { tick(); } }; // last: stops before what the ticks touch

@@ -109,26 +109,62 @@ inline void blendRun (Pixel* line, int first, int count, int amount, const Colou
         blendOne (line[x], colours.at (x), amount);
 }
 
-// Fills an edge table's pixels with colours from `colours.at (x)` after `colours.setY (y)`.
+// Fills an edge table's pixels with colours from `colours.at (x)` after `colours.setY (y)`, and
+// marks the tiles it draws into in `tiles` (if any).
 template <typename Colours>
 struct EdgeTableFill
 {
     const juce::Image::BitmapData& data;
     Colours& colours;
+    TileMap* tiles;
     Pixel* line = nullptr;
+    int y = 0;
 
-    void setEdgeTableYPos (int y) noexcept
+    void setEdgeTableYPos (int newY) noexcept
     {
+        flush();
+        y = newY;
         line = reinterpret_cast<Pixel*> (data.getLinePointer (y));
         colours.setY (y);
     }
-    void handleEdgeTablePixel (int x, int level) const noexcept { blendOne (line[x], colours.at (x), amountFor (level)); }
-    void handleEdgeTablePixelFull (int x) const noexcept { line[x].blend (colours.at (x)); }
-    void handleEdgeTableLine (int x, int width, int level) const noexcept
+    // A row's pixels come left to right: those close together are marked as one run, once.
+    void mark (int x, int width) noexcept
     {
+        if (x > runEnd + TileMap::tileSize)
+        {
+            flush();
+            runStart = x;
+        }
+        runEnd = x + width;
+    }
+    // Marks the run gathered (call once more after the iteration).
+    void flush() noexcept
+    {
+        if (tiles != nullptr && runEnd > runStart)
+            tiles->addSpan (y, runStart, runEnd - runStart);
+        runStart = runEnd = std::numeric_limits<int>::min() / 2;
+    }
+    int runStart = std::numeric_limits<int>::min() / 2, runEnd = runStart;
+    void handleEdgeTablePixel (int x, int level) noexcept
+    {
+        mark (x, 1);
+        blendOne (line[x], colours.at (x), amountFor (level));
+    }
+    void handleEdgeTablePixelFull (int x) noexcept
+    {
+        mark (x, 1);
+        line[x].blend (colours.at (x));
+    }
+    void handleEdgeTableLine (int x, int width, int level) noexcept
+    {
+        mark (x, width);
         blendRun (line, x, width, amountFor (level), colours);
     }
-    void handleEdgeTableLineFull (int x, int width) const noexcept { blendRun (line, x, width, 256, colours); }
+    void handleEdgeTableLineFull (int x, int width) noexcept
+    {
+        mark (x, width);
+        blendRun (line, x, width, 256, colours);
+    }
 };
 
 struct SolidColour
@@ -280,59 +316,84 @@ struct RadialColours
 };
 
 template <typename Colours>
-void fillWith (const juce::EdgeTable& shape, const juce::Image::BitmapData& data, Colours colours)
+void fillWith (const juce::EdgeTable& shape, const juce::Image::BitmapData& data, Colours colours, TileMap* tiles)
 {
-    EdgeTableFill<Colours> fill { data, colours };
+    EdgeTableFill<Colours> fill { data, colours, tiles };
     shape.iterate (fill);
+    fill.flush();
 }
 
 // As EdgeTableFill, where a copy of the colours blended over the target already exists: fully
-// covered pixels are copied from it.
+// covered pixels are copied from it, except within `kept`, which holds them already.
 template <typename Colours>
 struct ComposedFill : EdgeTableFill<Colours>
 {
-    ComposedFill (const juce::Image::BitmapData& target, Colours& fillColours, const juce::Image::BitmapData& composedPixels)
-        : EdgeTableFill<Colours> { target, fillColours }
+    ComposedFill (const juce::Image::BitmapData& target, Colours& fillColours, TileMap* drawn,
+                  const juce::Image::BitmapData& composedPixels, juce::Rectangle<int> keptArea)
+        : EdgeTableFill<Colours> { target, fillColours, drawn }
         , composed (composedPixels)
+        , kept (keptArea)
     {
     }
 
-    void setEdgeTableYPos (int y) noexcept
+    void setEdgeTableYPos (int newY) noexcept
     {
-        EdgeTableFill<Colours>::setEdgeTableYPos (y);
-        source = reinterpret_cast<const Pixel*> (composed.getLinePointer (y));
+        EdgeTableFill<Colours>::setEdgeTableYPos (newY);
+        source = reinterpret_cast<const Pixel*> (composed.getLinePointer (newY));
+        keptFrom = kept.getX();
+        keptTo = newY >= kept.getY() && newY < kept.getBottom() ? kept.getRight() : kept.getX();
     }
-    void handleEdgeTablePixelFull (int x) const noexcept { this->line[x] = source[x]; }
-    void handleEdgeTableLineFull (int x, int width) const noexcept
+    void copy (int x, int end) noexcept
     {
-        std::memcpy (this->line + x, source + x, (size_t)width * sizeof (Pixel));
+        if (x >= end)
+            return;
+        this->mark (x, end - x);
+        std::memcpy (this->line + x, source + x, (size_t)(end - x) * sizeof (Pixel));
     }
-    void handleEdgeTableLine (int x, int width, int level) const noexcept
+    void handleEdgeTablePixelFull (int x) noexcept { handleEdgeTableLineFull (x, 1); }
+    void handleEdgeTableLineFull (int x, int width) noexcept
+    {
+        const auto end = x + width;
+        copy (x, juce::jmin (end, keptFrom));
+        copy (juce::jmax (x, keptTo), end); // on a row outside the kept area, keptTo == keptFrom
+    }
+    void handleEdgeTableLine (int x, int width, int level) noexcept
     {
         if (level >= 255)
+        {
             handleEdgeTableLineFull (x, width);
-        else
-            EdgeTableFill<Colours>::handleEdgeTableLine (x, width, level);
+            return;
+        }
+        jassert (x + width <= keptFrom || x >= keptTo); // the kept area is covered in full
+        EdgeTableFill<Colours>::handleEdgeTableLine (x, width, level);
+    }
+    void handleEdgeTablePixel (int x, int level) noexcept
+    {
+        jassert (x < keptFrom || x >= keptTo);
+        EdgeTableFill<Colours>::handleEdgeTablePixel (x, level);
     }
 
     const juce::Image::BitmapData& composed;
+    const juce::Rectangle<int> kept;
     const Pixel* source = nullptr;
+    int keptFrom = 0, keptTo = 0; // on this row: the columns not to touch
 };
 
 template <typename Colours>
-void fillWith (const juce::EdgeTable& shape, const juce::Image::BitmapData& data, Colours colours,
-               const juce::Image* composed)
+void fillWith (const juce::EdgeTable& shape, const juce::Image::BitmapData& data, Colours colours, TileMap* tiles,
+               const juce::Image* composed, juce::Rectangle<int> kept)
 {
     if (composed == nullptr)
     {
-        fillWith (shape, data, colours);
+        fillWith (shape, data, colours, tiles);
         return;
     }
     const juce::Image::BitmapData composedPixels (*composed, juce::Image::BitmapData::readOnly);
     jassert (composedPixels.width == data.width && composedPixels.height == data.height
              && composedPixels.pixelStride == (int)sizeof (Pixel));
-    ComposedFill<Colours> fill { data, colours, composedPixels };
+    ComposedFill<Colours> fill { data, colours, tiles, composedPixels, kept };
     shape.iterate (fill);
+    fill.flush();
 }
 
 // floor and ceil of values well within int's range. Without SSE4.1 std::floor is a call to the
@@ -849,13 +910,16 @@ private:
 };
 } // namespace
 
-VisualizerCanvas::VisualizerCanvas (const juce::Image& frame, const juce::AffineTransform& transform, LineMasks* lineMasks)
+VisualizerCanvas::VisualizerCanvas (const juce::Image& frame, const juce::AffineTransform& transform, LineMasks* lineMasks,
+                                    TileMap* drawn)
     : pixels (frame, juce::Image::BitmapData::readWrite)
     , toDevice (transform)
     , pixelScale (std::sqrt (std::abs (transform.getDeterminant())))
     , masks (lineMasks)
+    , drawnTiles (drawn)
 {
     jassert (frame.getFormat() == juce::Image::ARGB && pixels.pixelStride == (int)sizeof (Pixel));
+    jassert (drawn == nullptr || (drawn->getWidth() == pixels.width && drawn->getHeight() == pixels.height));
 }
 
 void VisualizerCanvas::setColour (juce::Colour newColour) noexcept
@@ -872,12 +936,14 @@ void VisualizerCanvas::setGradientFill (const juce::ColourGradient& newGradient)
 }
 
 void VisualizerCanvas::setGradientFill (const juce::ColourGradient& newGradient, const juce::Image& composed,
-                                        juce::Rectangle<int> area)
+                                        juce::Rectangle<int> area, juce::Rectangle<int> kept)
 {
     setGradientFill (newGradient);
     jassert (composed.getBounds() == juce::Rectangle<int> (pixels.width, pixels.height));
+    jassert (kept.isEmpty() || area.contains (kept));
     composedGradient = &composed;
     composedArea = area;
+    keptArea = kept.isEmpty() ? juce::Rectangle<int>() : kept;
 }
 
 juce::Rectangle<int> VisualizerCanvas::limitsFor (juce::Rectangle<float> deviceArea) const noexcept
@@ -930,9 +996,11 @@ void VisualizerCanvas::drawLine (juce::Line<float> line, float lineThickness)
     if (! gradientFill)
     {
         ImageSink sink (pixels, colour.getPixelARGB());
-        LineCoverage (line.getStart().transformedBy (toDevice), line.getEnd().transformedBy (toDevice),
-                      0.5f * lineThickness * pixelScale)
-            .draw (pixels.width, pixels.height, sink);
+        const auto start = line.getStart().transformedBy (toDevice), end = line.getEnd().transformedBy (toDevice);
+        const auto half = 0.5f * lineThickness * pixelScale;
+        LineCoverage (start, end, half).draw (pixels.width, pixels.height, sink);
+        if (drawnTiles != nullptr)
+            drawnTiles->add (limitsFor (juce::Rectangle<float> (start, end).expanded (half)));
         return;
     }
     shapeScratch.clear();
@@ -1044,6 +1112,7 @@ void VisualizerCanvas::blendMask (const CoverageMask& mask)
     const auto pixel = colour.withAlpha ((juce::uint8)255).getPixelARGB();
     if (area.isEmpty())
         return;
+    markDrawn (mask);
     if (WidePixels::available())
     {
         WidePixels::blendMask ({ pixels.data, pixels.lineStride, pixels.width, mask.row (area.getY()) + area.getX(),
@@ -1069,6 +1138,33 @@ void VisualizerCanvas::blendMask (const CoverageMask& mask)
             for (const auto end = juce::jmin (x + 4, pixels.width); x < end; ++x)
                 blendOne (line[x], pixel, amountFor (levelFor (cover[x])));
         });
+    }
+}
+
+void VisualizerCanvas::markDrawn (const CoverageMask& mask)
+{
+    if (drawnTiles == nullptr)
+        return;
+    const auto area = mask.getArea();
+    const auto words = mask.getWordsPerRow();
+    std::array<std::uint64_t, 64> band; // a tile row's touched groups, gathered from its rows
+    if (words > (int)band.size())
+    {
+        drawnTiles->add (area);
+        return;
+    }
+    for (auto row = area.getY() >> TileMap::tileShift; row <= (area.getBottom() - 1) >> TileMap::tileShift; ++row)
+    {
+        std::fill (band.begin(), band.begin() + words, std::uint64_t { 0 });
+        const auto top = juce::jmax (area.getY(), row << TileMap::tileShift);
+        const auto bottom = juce::jmin (area.getBottom(), (row + 1) << TileMap::tileShift);
+        for (auto y = top; y < bottom; ++y)
+        {
+            const auto* touched = mask.touchedWords (y);
+            for (int w = 0; w < words; ++w)
+                band[(size_t)w] |= touched[w];
+        }
+        drawnTiles->addGroups (row, area.getX() >> 2, band.data(), words);
     }
 }
 
@@ -1099,7 +1195,7 @@ void VisualizerCanvas::fillEdgeTable (const juce::EdgeTable& shape)
 {
     if (! gradientFill)
     {
-        fillWith (shape, pixels, SolidColour { colour.getPixelARGB() });
+        fillWith (shape, pixels, SolidColour { colour.getPixelARGB() }, drawnTiles);
         return;
     }
 
@@ -1115,8 +1211,9 @@ void VisualizerCanvas::fillEdgeTable (const juce::EdgeTable& shape)
 
     const auto* composed =
         composedGradient != nullptr && composedArea.contains (shape.getMaximumBounds()) ? composedGradient : nullptr;
+    const auto kept = composed != nullptr ? keptArea : juce::Rectangle<int>();
     if (gradient.isRadial)
-        fillWith (shape, pixels, RadialColours (p1, p2, lookupTable.data(), entries - 1), composed);
+        fillWith (shape, pixels, RadialColours (p1, p2, lookupTable.data(), entries - 1), drawnTiles, composed, kept);
     else
-        fillWith (shape, pixels, LinearColours (p1, p2, lookupTable.data(), entries - 1), composed);
+        fillWith (shape, pixels, LinearColours (p1, p2, lookupTable.data(), entries - 1), drawnTiles, composed, kept);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Editor/Visualizer/CoverageMask.h"
+#include "Editor/Visualizer/TileMap.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -21,7 +22,9 @@ public:
     // to frame so that their storage is reused; without them each shape is drawn on its own.
     using LineMasks = std::array<CoverageMask, 4>;
 
-    VisualizerCanvas (const juce::Image& frame, const juce::AffineTransform& toDevice, LineMasks* = nullptr);
+    // With `drawn` (of the frame's size), every tile the canvas draws into is marked there.
+    VisualizerCanvas (const juce::Image& frame, const juce::AffineTransform& toDevice, LineMasks* = nullptr,
+                      TileMap* drawn = nullptr);
 
     void setColour (juce::Colour) noexcept;
     void setGradientFill (const juce::ColourGradient&);
@@ -29,7 +32,11 @@ public:
     // within `composedArea` (device pixels) with this gradient already blended over them: a pixel
     // the fill covers fully takes composed's pixel, a copy instead of a blend. Partly covered
     // pixels blend as usual, and so does a whole shape that reaches outside the area.
-    void setGradientFill (const juce::ColourGradient&, const juce::Image& composed, juce::Rectangle<int> composedArea);
+    // The frame already holds composed's pixels within `kept` (device pixels, within
+    // composedArea), which the fill must cover fully: it leaves them as they are, and does not count
+    // them as drawn.
+    void setGradientFill (const juce::ColourGradient&, const juce::Image& composed, juce::Rectangle<int> composedArea,
+                          juce::Rectangle<int> kept = {});
 
     void fillPath (const juce::Path&);
     void fillRect (juce::Rectangle<float>);
@@ -68,18 +75,20 @@ private:
     template <typename Gather>
     void blendBatch (const CoverageMask::Batch& batch, juce::Rectangle<float> deviceBounds, Gather&& gather);
     void blendMask (const CoverageMask&);
+    void markDrawn (const CoverageMask&);
     juce::Rectangle<int> limitsFor (juce::Rectangle<float> deviceArea) const noexcept;
 
     juce::Image::BitmapData pixels;
     const juce::AffineTransform toDevice;
     const float pixelScale;
     LineMasks* const masks;
+    TileMap* const drawnTiles;
 
     juce::Colour colour;
     bool gradientFill = false;
     juce::ColourGradient gradient;
     const juce::Image* composedGradient = nullptr;
-    juce::Rectangle<int> composedArea;
+    juce::Rectangle<int> composedArea, keptArea;
     std::vector<juce::PixelARGB> lookupTable; // the gradient's colours; its storage is kept from fill to fill
     juce::Path scratchPath, strokeScratch, shapeScratch;
 };

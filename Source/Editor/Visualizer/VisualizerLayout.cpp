@@ -46,17 +46,18 @@ VisualizerLayout::wave (float decay, float lowCutHz, float highCutHz, float leve
     const auto k = 5.0f / (decay + 0.1f);
     const auto f = 0.05f + 0.0005f * lowCutHz;
     const auto q = 0.0001f * highCutHz;
-    const auto amplitude = 0.2f + 1.5f * level;
+    const auto reach = waveReach (level);
 
     std::array<juce::Point<float>, wavePointCount> points;
     points[0] = { waveArea.getX(), waveMiddle }; // on the rest line whatever the phase
     for (int n = 1; n < wavePointCount; ++n)
     {
         const auto t = (float)n / 40.0f;
-        points[(size_t)n] = {
-            waveArea.getX() + t * waveArea.getWidth(),
-            waveMiddle + 14.0f * amplitude * std::sin (12.0f * pi * f * t - q * pulsePhase) * std::exp (-3.5f * k * t)
-        };
+        points[(size_t)n] = { waveArea.getX() + t * waveArea.getWidth(),
+                              waveMiddle
+                                  + reach * std::sin (12.0f * pi * f * t - q * pulsePhase) * std::exp (-3.5f * k * t) };
     }
     return points;
 }
+
+float VisualizerLayout::waveReach (float level) noexcept { return 14.0f * (0.2f + 1.5f * level); }

@@ -37,4 +37,6 @@ struct VisualizerLayout
     static constexpr int wavePointCount = 41;
     std::array<juce::Point<float>, wavePointCount> wave (float decay, float lowCutHz, float highCutHz, float level,
                                                          float pulsePhase) const noexcept;
+    // How far the wave at `level` can swing from its rest line, whatever the other settings.
+    static float waveReach (float level) noexcept;
 };
