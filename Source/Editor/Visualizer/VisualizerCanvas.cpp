@@ -340,8 +340,9 @@ struct ComposedFill : EdgeTableFill<Colours>
     {
         EdgeTableFill<Colours>::setEdgeTableYPos (newY);
         source = reinterpret_cast<const Pixel*> (composed.getLinePointer (newY));
-        keptFrom = kept.getX();
-        keptTo = newY >= kept.getY() && newY < kept.getBottom() ? kept.getRight() : kept.getX();
+        const auto keptRow = newY >= kept.getY() && newY < kept.getBottom();
+        keptFrom = keptRow ? kept.getX() : std::numeric_limits<int>::max();
+        keptTo = keptRow ? kept.getRight() : std::numeric_limits<int>::max();
     }
     void copy (int x, int end) noexcept
     {
@@ -355,7 +356,7 @@ struct ComposedFill : EdgeTableFill<Colours>
     {
         const auto end = x + width;
         copy (x, juce::jmin (end, keptFrom));
-        copy (juce::jmax (x, keptTo), end); // on a row outside the kept area, keptTo == keptFrom
+        copy (juce::jmax (x, keptTo), end);
     }
     void handleEdgeTableLine (int x, int width, int level) noexcept
     {
@@ -376,7 +377,7 @@ struct ComposedFill : EdgeTableFill<Colours>
     const juce::Image::BitmapData& composed;
     const juce::Rectangle<int> kept;
     const Pixel* source = nullptr;
-    int keptFrom = 0, keptTo = 0; // on this row: the columns not to touch
+    int keptFrom = 0, keptTo = 0; // on this row: the columns not to touch (none: both past any)
 };
 
 template <typename Colours>
