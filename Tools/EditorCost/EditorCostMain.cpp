@@ -4,7 +4,7 @@
 // with the editor closed and stretches with it open in a real window, then prints both as a
 // percentage of one core and their difference, the editor's cost. The closed and open stretches
 // alternate (`--rounds`, each S / rounds long), so that a change in the machine's other load
-// during the run falls on both alike.
+// during the run falls on both alike; each round's difference is printed too, to show the noise.
 //
 // Usage: nimbara-editor-cost MODULE.vst3 [--seconds S] [--rounds N] [--size WxH] [--set ID=TEXT ...]
 //   S is the time closed and the time open (each in all); N rounds of closed, then open.
@@ -182,10 +182,11 @@ int run (const Options& options)
     measure (settle);
     const auto stretch = options.seconds / options.rounds;
     Usage closed, open;
-    juce::String size;
+    juce::String size, rounds; // each round's open minus closed: how far apart they lie shows the noise
     for (int round = 0; round < options.rounds; ++round)
     {
-        closed += measure (stretch);
+        const auto closedRound = measure (stretch);
+        closed += closedRound;
 
         std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
         if (editor == nullptr)
@@ -195,11 +196,14 @@ int run (const Options& options)
         editor->setSize (options.width, options.height);
         measure (settle); // the window maps, the first full paint, the visualiser's smoothing settles
         size = juce::String (editor->getWidth()) + " x " + juce::String (editor->getHeight());
-        open += measure (stretch);
+        const auto openRound = measure (stretch);
+        open += openRound;
+        rounds << juce::String (openRound.percent() - closedRound.percent(), 2) << " ";
         editor.reset();
         measure (0.5); // the window goes
     }
 
+    std::printf ("rounds, open minus closed (%%): %s\n", rounds.trim().toRawUTF8());
     std::printf ("window %s: closed %.2f %%, open %.2f %%, editor %.2f %% of one core\n", size.toRawUTF8(), closed.percent(),
                  open.percent(), open.percent() - closed.percent());
     return 0;
