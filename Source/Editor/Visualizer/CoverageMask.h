@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Editor/Visualizer/BitWords.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <cstdint>
@@ -48,34 +50,7 @@ public:
     // device pixel end - 1 as holding coverage, given their row's words.
     void touch (std::uint64_t* words, int x, int end) const noexcept
     {
-        auto group = (x - area.getX()) >> 2;
-        const auto last = (end - 1 - area.getX()) >> 2;
-        if ((group >> 6) == (last >> 6)) // nearly always: a row of a line or a dot is short
-        {
-            words[group >> 6] |= ((std::uint64_t { 2 } << (last - group)) - 1) << (group & 63);
-            return;
-        }
-        while (group <= last)
-        {
-            const auto bit = group & 63;
-            const auto count = juce::jmin (64 - bit, last - group + 1);
-            const auto bits = count == 64 ? ~std::uint64_t { 0 } : ((std::uint64_t { 1 } << count) - 1) << bit;
-            words[group >> 6] |= bits;
-            group += count;
-        }
-    }
-
-    // The index of the lowest set bit of bits (not 0).
-    static int countTrailingZeros (std::uint64_t bits) noexcept
-    {
-#if defined(__GNUC__) || defined(__clang__)
-        return __builtin_ctzll (bits);
-#else
-        int n = 0;
-        for (; (bits & 1) == 0; bits >>= 1)
-            ++n;
-        return n;
-#endif
+        BitWords::setRange (words, (x - area.getX()) >> 2, (end - 1 - area.getX()) >> 2);
     }
 
     // Calls f (x) for the device x of each touched group of row y, from left to right.
@@ -85,7 +60,7 @@ public:
         const auto* words = groups.data() + (size_t)(y - area.getY()) * (size_t)wordsPerRow;
         for (int w = 0; w < wordsPerRow; ++w)
             for (auto bits = words[w]; bits != 0; bits &= bits - 1)
-                f (area.getX() + 4 * (64 * w + countTrailingZeros (bits)));
+                f (area.getX() + 4 * (64 * w + BitWords::lowestSetBit (bits)));
     }
 
     // The batch a mask was made from: lines of a thickness, or dots (filled circles) of a

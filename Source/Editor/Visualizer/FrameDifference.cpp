@@ -70,7 +70,7 @@ juce::RectangleList<int> FrameDifference::changedTiles (const juce::Image& befor
                 break;
             const auto* rowA = a.getLinePointer (y);
             const auto* rowB = b.getLinePointer (y);
-            TileMap::forEachRunOfBits (pending.data(), words, [&] (int first, int end) {
+            BitWords::forEachRun (pending.data(), words, [&] (int first, int end) {
                 const auto from = (size_t)first * tileBytes, to = juce::jmin ((size_t)end * tileBytes, rowBytes);
                 if (std::memcmp (rowA + from, rowB + from, to - from) == 0)
                     return;
@@ -95,7 +95,7 @@ juce::RectangleList<int> FrameDifference::changedTiles (const juce::Image& befor
         };
         auto runs = 0;
         juce::Rectangle<int> only;
-        TileMap::forEachRunOfBits (differing.data(), words, [&] (int first, int end) {
+        BitWords::forEachRun (differing.data(), words, [&] (int first, int end) {
             if (runs++ == 0)
                 only = tilesFrom (first, end);
         });
@@ -108,8 +108,8 @@ juce::RectangleList<int> FrameDifference::changedTiles (const juce::Image& befor
             changed.addWithoutMerging (run);
         run = runs == 1 ? only : juce::Rectangle<int>();
         if (runs > 1)
-            TileMap::forEachRunOfBits (differing.data(), words,
-                                       [&] (int first, int end) { changed.addWithoutMerging (tilesFrom (first, end)); });
+            BitWords::forEachRun (differing.data(), words,
+                                  [&] (int first, int end) { changed.addWithoutMerging (tilesFrom (first, end)); });
     }
     if (! run.isEmpty())
         changed.addWithoutMerging (run);

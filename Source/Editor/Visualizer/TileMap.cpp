@@ -15,23 +15,6 @@ void TileMap::reset (int newWidth, int newHeight)
 
 void TileMap::clear() noexcept { std::fill (words.begin(), words.end(), 0); }
 
-void TileMap::fill() noexcept
-{
-    clear();
-    add ({ width, height });
-}
-
-void TileMap::markWideColumns (std::uint64_t* rowWords, int first, int last) noexcept
-{
-    while (first <= last)
-    {
-        const auto bit = first & 63;
-        const auto count = std::min (64 - bit, last - first + 1);
-        rowWords[first >> 6] |= (count == 64 ? ~std::uint64_t { 0 } : ((std::uint64_t { 1 } << count) - 1)) << bit;
-        first += count;
-    }
-}
-
 void TileMap::add (juce::Rectangle<int> area) noexcept
 {
     area = area.getIntersection ({ width, height });
@@ -50,7 +33,7 @@ void TileMap::addGroups (int row, int firstGroup, const std::uint64_t* groups, i
     for (int w = 0; w < count; ++w)
         for (auto bits = groups[w]; bits != 0;)
         {
-            const auto group = firstGroup + 64 * w + lowestSetBit (bits);
+            const auto group = firstGroup + 64 * w + BitWords::lowestSetBit (bits);
             const auto column = group >> 2;
             jassert (column < columns);
             words[(size_t)(row * wordsPerRow + (column >> 6))] |= std::uint64_t { 1 } << (column & 63);
@@ -64,9 +47,4 @@ void TileMap::unite (const TileMap& other) noexcept
     jassert (other.width == width && other.height == height);
     for (size_t i = 0; i < words.size(); ++i)
         words[i] |= other.words[i];
-}
-
-bool TileMap::isEmpty() const noexcept
-{
-    return std::all_of (words.begin(), words.end(), [] (std::uint64_t w) { return w == 0; });
 }
