@@ -903,25 +903,39 @@ TEST (VisualizerCanvas, FourByteToThreeBytePixelsKeepTheFirstThreeBytes)
     }
 }
 
+namespace
+{
+// A picture that differs from pixel to pixel (alpha too), so a copy from the wrong place shows.
+juce::Image patterned (int width, int height)
+{
+    juce::Image image (juce::Image::ARGB, width, height, false, juce::SoftwareImageType());
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixelAt (x, y,
+                              juce::Colour ((juce::uint8) (x * 3), (juce::uint8) (y * 5), (juce::uint8) (x ^ y),
+                                            (juce::uint8) (96 + (x + y) % 160)));
+    return image;
+}
+
+// A wave's fill as the visualiser's: `points` steps from left to right about `middle`, down to
+// `bottom`.
+juce::Path waveFill (float left, float right, float middle, float bottom, int points, float swing, float frequency)
+{
+    juce::Path wave;
+    wave.startNewSubPath (left, middle);
+    for (int n = 1; n <= points; ++n)
+        wave.lineTo (left + (right - left) * (float)n / (float)points, middle + swing * std::sin (frequency * (float)n));
+    wave.lineTo (right, bottom);
+    wave.lineTo (left, bottom);
+    wave.closeSubPath();
+    return wave;
+}
+} // namespace
+
 TEST (VisualizerCanvas, AFillFromAComposedGradientEqualsTheBlendedFill)
 {
-    // A background that differs from pixel to pixel, so a copy from the wrong place would show.
-    const auto background = [] (int side) {
-        juce::Image image (juce::Image::ARGB, side, side, false, juce::SoftwareImageType());
-        for (int y = 0; y < side; ++y)
-            for (int x = 0; x < side; ++x)
-                image.setPixelAt (x, y,
-                                  juce::Colour ((juce::uint8) (x * 3), (juce::uint8) (y * 5), (juce::uint8) (x ^ y),
-                                                (juce::uint8) (96 + (x + y) % 160)));
-        return image;
-    };
-    juce::Path wave;
-    wave.startNewSubPath (2.0f, 30.0f);
-    for (int n = 1; n <= 40; ++n)
-        wave.lineTo (2.0f + 1.9f * (float)n, 30.0f + 12.0f * std::sin (0.4f * (float)n));
-    wave.lineTo (78.0f, 78.0f);
-    wave.lineTo (2.0f, 78.0f);
-    wave.closeSubPath();
+    const auto background = [] (int side) { return patterned (side, side); };
+    const auto wave = waveFill (2.0f, 78.0f, 30.0f, 78.0f, 40, 12.0f, 0.4f);
 
     for (const auto radial : { false, true })
         for (const auto scale : { 1.0f, 1.5f })
@@ -971,22 +985,10 @@ TEST (VisualizerCanvas, AFillFromAComposedGradientEqualsTheBlendedFill)
 // given a kept area (already holding the composed pixels) leaves that area alone.
 TEST (VisualizerCanvas, MarksEveryTileItDrawsInto)
 {
-    const auto background = [] (int w, int h) {
-        juce::Image image (juce::Image::ARGB, w, h, false, juce::SoftwareImageType());
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                image.setPixelAt (x, y, juce::Colour ((juce::uint8) (x * 3), (juce::uint8) (y * 5), (juce::uint8) (x ^ y)));
-        return image;
-    };
+    const auto background = patterned;
     const auto lines = crossingLines ({ 50.0f, 30.0f }, 22.0f, 3);
     const std::vector<juce::Point<float>> dots { { 8.0f, 9.0f }, { 71.5f, 52.2f }, { 40.0f, 44.0f } };
-    juce::Path wave;
-    wave.startNewSubPath (4.0f, 20.0f);
-    for (int n = 1; n <= 30; ++n)
-        wave.lineTo (4.0f + 2.4f * (float)n, 20.0f + 6.0f * std::sin (0.5f * (float)n));
-    wave.lineTo (76.0f, 58.0f);
-    wave.lineTo (4.0f, 58.0f);
-    wave.closeSubPath();
+    const auto wave = waveFill (4.0f, 76.0f, 20.0f, 58.0f, 30, 6.0f, 0.5f);
     juce::ColourGradient gradient (juce::Colour (0x9038d8ff), 4.0f, 20.0f, juce::Colours::transparentBlack, 76.0f, 58.0f,
                                    false);
     gradient.addColour (0.45, juce::Colour (0x2038d8ff));
