@@ -33,12 +33,12 @@ void LayerCache::drawDevicePixels (juce::Graphics& g, const juce::Image& deviceP
 {
     // The framework clips an image to the region through an edge table as tall as the image,
     // whatever the region: the part under the clip goes instead, copied all the same.
-    const auto part = g.getClipBounds()
-                          .toFloat()
-                          .transformedBy (mapping.toDevice())
-                          .getSmallestIntegerContainer()
-                          .expanded (1)
-                          .getIntersection (devicePixels.getBounds());
+    // Where the clip falls between device pixels, one more all round.
+    const auto clip = g.getClipBounds().toFloat().transformedBy (mapping.toDevice());
+    auto part = clip.getSmallestIntegerContainer();
+    if (part.toFloat() != clip)
+        part = part.expanded (1);
+    part = part.getIntersection (devicePixels.getBounds());
     if (part.isEmpty())
         return;
     const auto& image = part == devicePixels.getBounds() ? devicePixels : devicePixels.getClippedImage (part);

@@ -142,10 +142,14 @@ void ReverbVisualizerComponent::tick()
     {
         repaintAllNextTick = false;
         repaint();
+        askedToRepaint.addWithoutMerging (getLocalBounds());
         return;
     }
     for (const auto& area : FrameDifference::fewRegions (renderFrame (*lastMapping)))
+    {
         repaint (area);
+        askedToRepaint.addWithoutMerging (area);
+    }
 }
 
 void ReverbVisualizerComponent::resized()
@@ -287,7 +291,22 @@ void ReverbVisualizerComponent::paint (juce::Graphics& g)
     }
 
     // Device pixels onto device pixels: a plain copy wherever the origin was found on the grid.
-    LayerCache::drawDevicePixels (g, shownFrame, mapping);
+    // Each area the ticks asked for is copied under a clip of its own rectangle: the framework
+    // clips an image to a region of several rectangles row by row, at about the cost of the copy.
+    // Whatever else the clip holds (the window or the host asked for it) is copied after.
+    const juce::Graphics::ScopedSaveState saved (g);
+    for (const auto& area : askedToRepaint)
+        if (g.clipRegionIntersects (area))
+        {
+            const juce::Graphics::ScopedSaveState savedForArea (g);
+            g.reduceClipRegion (area);
+            LayerCache::drawDevicePixels (g, shownFrame, mapping);
+        }
+    for (const auto& area : askedToRepaint)
+        g.excludeClipRegion (area);
+    askedToRepaint.clear();
+    if (! g.isClipEmpty())
+        LayerCache::drawDevicePixels (g, shownFrame, mapping);
 }
 
 void ReverbVisualizerComponent::paintStillLayer (juce::Graphics& g) const

@@ -152,6 +152,8 @@ private:
     FrameKey shownKey;
     std::optional<DeviceMapping> lastMapping; // of the last paint: the ticks draw for it
     bool repaintAllNextTick = false;
+    // The areas the ticks asked to repaint since the last paint.
+    juce::RectangleList<int> askedToRepaint;
     // Scratch paths for the wave, kept so that their storage is reused from frame to frame. Not
     // state: every use starts by clearing them.
     mutable juce::Path waveScratch, waveFillScratch;

@@ -518,38 +518,51 @@ public:
         if (isEmpty())
             return;
         const auto [top, bottom] = pixelsFor (box.getY(), box.getBottom(), height);
-        // The kind of row chosen once, outside the loop: what stays the same from row to row can
-        // stay in registers.
+        if (top >= bottom)
+            return;
+        // The line's numbers copied onto the stack: the sink's stores of floats could otherwise
+        // be taken for stores into them, and they would be read again on every row.
+        const LineCoverage line = *this;
         if (! steep)
-            rows (top, bottom, sink, [&] (int y) { flatRow (y, width, sink); });
-        else if (numSamples == 1)
-            rows (top, bottom, sink, [&] (int y) { steepRow<1> (y, width, sink); });
-        else if (numSamples == 2)
-            rows (top, bottom, sink, [&] (int y) { steepRow<2> (y, width, sink); });
-        else if (numSamples == 3)
-            rows (top, bottom, sink, [&] (int y) { steepRow<3> (y, width, sink); });
+            rows (top, bottom, sink, [&] (int y) { line.flatRow (y, width, sink); });
+        else if (endsTilted)
+            line.steepRows<true> (top, bottom, width, sink);
         else
-            rows (top, bottom, sink, [&] (int y) { steepRow<4> (y, width, sink); });
+            line.steepRows<false> (top, bottom, width, sink);
     }
 
 private:
     template <typename Sink, typename Row>
     static void rows (int top, int bottom, Sink& sink, Row&& row) noexcept
     {
-        for (int y = top; y < bottom; ++y)
-        {
-            sink.setRow (y);
+        sink.setRow (top);
+        for (int y = top; y < bottom; ++y, sink.nextRow())
             row (y);
-        }
+    }
+
+    // The kind of row chosen once, outside the loop: what stays the same from row to row can
+    // stay in registers.
+    template <bool tilted, typename Sink>
+    void steepRows (int top, int bottom, int width, Sink& sink) const noexcept
+    {
+        if (numSamples == 1)
+            rows (top, bottom, sink, [&] (int y) { steepRow<1, tilted> (y, width, sink); });
+        else if (numSamples == 2)
+            rows (top, bottom, sink, [&] (int y) { steepRow<2, tilted> (y, width, sink); });
+        else if (numSamples == 3)
+            rows (top, bottom, sink, [&] (int y) { steepRow<3, tilted> (y, width, sink); });
+        else
+            rows (top, bottom, sink, [&] (int y) { steepRow<4, tilted> (y, width, sink); });
     }
 
     // The interval of u the rectangle covers at v (empty if first >= last).
+    template <bool tilted>
     void spanAt (float v, float& first, float& last) const noexcept
     {
         const auto centre = centreBase + v * centreSlope;
         first = centre - halfSpan;
         last = centre + halfSpan;
-        if (endsTilted)
+        if constexpr (tilted)
         {
             first = juce::jmax (first, endLowBase + v * endSlope);
             last = juce::jmin (last, endHighBase + v * endSlope);
@@ -560,8 +573,16 @@ private:
         }
     }
 
+    void spanAt (float v, float& first, float& last) const noexcept
+    {
+        if (endsTilted)
+            spanAt<true> (v, first, last);
+        else
+            spanAt<false> (v, first, last);
+    }
+
     // One row of a line with `samples` samples a row (numSamples), unrolled for each count.
-    template <int samples, typename Sink>
+    template <int samples, bool tilted, typename Sink>
     void steepRow (int y, int width, Sink& sink) const noexcept
     {
         static_assert (samples >= 1 && samples <= maxSamples);
@@ -569,7 +590,7 @@ private:
         auto left = (float)width, right = 0.0f;
         for (int k = 0; k < samples; ++k)
         {
-            spanAt ((float)y + sampleOffsets[k], firsts[k], lasts[k]);
+            spanAt<tilted> ((float)y + sampleOffsets[k], firsts[k], lasts[k]);
             if (firsts[k] < lasts[k])
             {
                 left = juce::jmin (left, firsts[k]);
@@ -596,8 +617,9 @@ private:
         for (; x < end && x + 4 <= sink.vectorEnd; x += 4, from = _mm_add_ps (from, four))
         {
             const auto to = _mm_add_ps (from, one);
-            auto cover = _mm_mul_ps (_mm_max_ps (zero, _mm_sub_ps (_mm_min_ps (to, lastV[0]), _mm_max_ps (from, firstV[0]))),
-                                     weightV[0]);
+            auto cover = _mm_max_ps (zero, _mm_sub_ps (_mm_min_ps (to, lastV[0]), _mm_max_ps (from, firstV[0])));
+            if constexpr (samples > 1) // one sample weighs 1
+                cover = _mm_mul_ps (cover, weightV[0]);
             for (int k = 1; k < samples; ++k)
             {
                 const auto overlap = _mm_sub_ps (_mm_min_ps (to, lastV[k]), _mm_max_ps (from, firstV[k]));
@@ -703,6 +725,7 @@ struct ImageSink
     }
 
     void setRow (int y) noexcept { line = reinterpret_cast<Pixel*> (data.getLinePointer (y)); }
+    void nextRow() noexcept { line = juce::addBytesToPointer (line, data.lineStride); }
     static constexpr bool takesEight = false;
     static int startOf (int first) noexcept { return first; }
     static void covers (int, int) noexcept {}
@@ -746,6 +769,11 @@ struct MaskSink
         row = mask.row (y);
         words = mask.touchedWords (y);
     }
+    void nextRow() noexcept
+    {
+        row += rowStride;
+        words += wordsPerRow;
+    }
     // Groups start on the device's multiples of four (as the mask's area does), so that each is
     // one of the mask's groups. Lanes before the row's first pixel cover nothing.
     static int startOf (int first) noexcept { return first & ~3; }
@@ -782,6 +810,7 @@ struct MaskSink
 
     CoverageMask& mask;
     const float alpha;
+    const int rowStride = mask.getRowStride(), wordsPerRow = mask.getWordsPerRow();
     // The mask has room for groups of four that start within the area, so no group is cut short.
     static constexpr int vectorEnd = std::numeric_limits<int>::max();
 #if NIMBARA_CANVAS_SSE2
