@@ -53,10 +53,27 @@ juce::uint8 NimbaraAudioProcessorEditor::currentGlowAlpha() const noexcept
 
 void NimbaraAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    // The opaque visualiser covers its area; the window's own pixels inside it (one pixel in
-    // from its edges, which fractional scales blend) need no background.
-    g.excludeClipRegion (EditorLayout::wholePixelsInside (
-        visualizer.getBounds().toFloat().transformedBy (visualizer.getTransform()).reduced (1.0f)));
+    // The opaque children (the visualiser, the meters in their panel) cover their areas, and the
+    // window's pixels there need no background. The framework leaves an opaque child out of the
+    // clip only where no transform lies between: at other scales each is left out here.
+    const std::function<void (const juce::Component&)> leaveOutOpaque = [&] (const juce::Component& parent) {
+        for (const auto* child : parent.getChildren())
+        {
+            if (! child->isVisible())
+                continue;
+            if (! child->isOpaque())
+            {
+                leaveOutOpaque (*child);
+                continue;
+            }
+            // Where an edge falls between window pixels, the pixels along it are blended: only
+            // those one in from it are covered.
+            const auto area = getLocalArea (child, child->getLocalBounds().toFloat());
+            const auto whole = EditorLayout::wholePixelsInside (area);
+            g.excludeClipRegion (whole.toFloat() == area ? whole : EditorLayout::wholePixelsInside (area.reduced (1.0f)));
+        }
+    };
+    leaveOutOpaque (*this);
     drawBackground (g);
 }
 
