@@ -822,10 +822,11 @@ TEST (VisualizerCanvas, ABatchReusesOnlyAMaskOfTheSameShapes)
     }
 }
 
-// Where the processor runs AVX2 masks and fills blend eight pixels at a time: the pixels equal the
-// four-pixel code's, at the picture's edges too (a width of neither a multiple of four nor of
-// eight): lines and dots, faint and opaque; solid, linear and radial fills, fully and partly
-// covered; over a background that differs from pixel to pixel.
+// Where the processor runs AVX2 masks and fills blend eight pixels at a time, and lines gather
+// their coverage in code compiled for it: the pixels equal the four-pixel code's, at the
+// picture's edges too (a width of neither a multiple of four nor of eight): lines and dots, faint
+// and opaque; solid, linear and radial fills, fully and partly covered; over a background that
+// differs from pixel to pixel.
 TEST (VisualizerCanvas, WidePixelsEqualFourPixelCode)
 {
     if (! WidePixels::available())

@@ -820,6 +820,26 @@ struct MaskSink
     std::uint64_t* words = nullptr;
 };
 
+// A batch of lines' coverage gathered into a mask.
+inline void gatherLines (const juce::Line<float>* lines, size_t count, const juce::AffineTransform& toDevice, float half,
+                         int width, int height, MaskSink<Combine::blended>& sink) noexcept
+{
+    for (size_t i = 0; i < count; ++i)
+        LineCoverage (lines[i].getStart().transformedBy (toDevice), lines[i].getEnd().transformedBy (toDevice), half)
+            .draw (width, height, sink);
+}
+
+#if NIMBARA_WIDE_PIXELS
+// The same code compiled for AVX2, everything it calls inlined: its four-pixel arithmetic takes
+// three operands and fewer copies. The same operations, so the same coverages.
+NIMBARA_AVX2 __attribute__ ((flatten)) void gatherLinesWide (const juce::Line<float>* lines, size_t count,
+                                                             const juce::AffineTransform& toDevice, float half, int width,
+                                                             int height, MaskSink<Combine::blended>& sink) noexcept
+{
+    gatherLines (lines, count, toDevice, half, width, height, sink);
+}
+#endif
+
 // A filled circle's coverage: on each pixel row, the circle's span at 16 evenly spaced heights,
 // and each pixel's overlap with those spans, averaged. That is within a few hundredths of the
 // exact area, which the framework's edge table of an ellipse's path also comes close to.
@@ -1097,9 +1117,14 @@ void VisualizerCanvas::drawLines (const juce::Line<float>* lines, size_t count, 
         }
     blendBatch (batch, juce::Rectangle<float> (low, high).expanded (half), [&] (CoverageMask& mask) {
         MaskSink<Combine::blended> sink (mask, batch.alpha);
-        for (size_t i = 0; i < count; ++i)
-            LineCoverage (lines[i].getStart().transformedBy (toDevice), lines[i].getEnd().transformedBy (toDevice), half)
-                .draw (pixels.width, pixels.height, sink);
+#if NIMBARA_WIDE_PIXELS
+        if (WidePixels::available())
+        {
+            gatherLinesWide (lines, count, toDevice, half, pixels.width, pixels.height, sink);
+            return;
+        }
+#endif
+        gatherLines (lines, count, toDevice, half, pixels.width, pixels.height, sink);
     });
 }
 
