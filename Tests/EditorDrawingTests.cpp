@@ -978,6 +978,32 @@ TEST (VisualizerCanvas, AFillFromAComposedGradientEqualsTheBlendedFill)
                 EXPECT_EQ (differing, 0) << (radial ? "radial" : "linear") << ", scale " << scale << ", composed within "
                                          << area.toString();
             }
+
+            // Columns that hold something other than the composed layer's base (as the shafts do)
+            // take the blend: given them (out of order, two overlapping), the fill equals the blend
+            // over that picture.
+            auto beneath = background (side);
+            const juce::Range<int> stripes[] = { { side / 2, side / 2 + 7 },
+                                                 { side / 5, side / 3 },
+                                                 { side / 3 - 2, side / 3 + 3 } };
+            for (const auto& stripe : stripes)
+                beneath.clear ({ stripe.getStart(), 0, stripe.getLength(), side }, juce::Colour (0xff204060));
+            auto blendedOver = beneath.createCopy(), drawnOver = beneath.createCopy();
+            {
+                VisualizerCanvas canvas (blendedOver, transform);
+                canvas.setGradientFill (gradient);
+                canvas.fillPath (wave);
+            }
+            {
+                VisualizerCanvas canvas (drawnOver, transform);
+                canvas.setGradientFill (gradient, composed, { side, side }, {}, { stripes[0], stripes[1], stripes[2] });
+                canvas.fillPath (wave);
+            }
+            int differing = 0;
+            for (int y = 0; y < side; ++y)
+                for (int x = 0; x < side; ++x)
+                    differing += drawnOver.getPixelAt (x, y) != blendedOver.getPixelAt (x, y) ? 1 : 0;
+            EXPECT_EQ (differing, 0) << (radial ? "radial" : "linear") << ", scale " << scale << ", over stripes";
         }
 }
 

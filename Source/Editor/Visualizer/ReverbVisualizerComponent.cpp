@@ -197,7 +197,7 @@ juce::RectangleList<int> ReverbVisualizerComponent::renderFrame (const DeviceMap
                                      [&] (juce::Graphics& layer) { paintStillLayer (layer); });
     const auto layout = VisualizerLayout::forSize ((float)w, (float)h);
     const auto colours = Colours::forEpic (state.epicSmoothed);
-    const auto wave = prepareWave (layout, colours.wave, state.epicSmoothed > 0.01f ? nullptr : &still, toDevice);
+    const auto wave = prepareWave (layout, colours.wave, still, state.epicSmoothed > 0.01f, toDevice);
     const Base base { card.getRenderCount(), wave.kept.isEmpty() ? 0u : composedBlends, wave.kept };
 
     // The frame holds its base outside the tiles its last picture was drawn into: only those are
@@ -403,7 +403,7 @@ void ReverbVisualizerComponent::paintShafts (VisualizerCanvas& canvas, const Vis
 
 ReverbVisualizerComponent::WaveFill ReverbVisualizerComponent::prepareWave (const VisualizerLayout& layout,
                                                                             juce::Colour waveColour,
-                                                                            const juce::Image* onStill,
+                                                                            const juce::Image& still, bool shafts,
                                                                             const juce::AffineTransform& toDevice) const
 {
     const auto level = state.levelSmoothed;
@@ -434,11 +434,29 @@ ReverbVisualizerComponent::WaveFill ReverbVisualizerComponent::prepareWave (cons
         juce::ColourGradient (Colours::at (waveColour, 0.08f + 0.12f * state.levelForShading), area.getX(),
                               layout.waveMiddle, Colours::transparentBlack, area.getRight(), area.getBottom(), false);
     result.gradient.addColour (0.45, Colours::at (waveColour, 0.02f));
-    if (onStill == nullptr)
-        return result;
+    const auto steady = result.gradient == lastWaveGradient;
+    lastWaveGradient = result.gradient;
 
     const auto needed = fill.getBoundsTransformed (toDevice).getSmallestIntegerContainer().expanded (1);
-    result.composed = &stillWithGradient (*onStill, result.gradient, toDevice, needed); // sets composedArea
+    if (shafts)
+    {
+        // Between the shafts the fill still lies on the still layer. While the gradient follows
+        // the Epic Engine's colour from frame to frame, blending it there costs less than
+        // blending it into the composed layer each time.
+        if (! steady)
+            return result;
+        result.composed = &stillWithGradient (still, result.gradient, toDevice, needed);
+        for (size_t i = 0; i < result.underShafts.size(); ++i)
+        {
+            // A pixel's margin either side: the shaft's edge table reaches into the pixels it touches.
+            const auto shaft = layout.shaft ((int)i, state.spinPhase);
+            const auto left = juce::Point<float> (shaft.centreX - shaft.width * 0.5f, 0.0f).transformedBy (toDevice).x;
+            const auto right = juce::Point<float> (shaft.centreX + shaft.width * 0.5f, 0.0f).transformedBy (toDevice).x;
+            result.underShafts[i] = { (int)std::floor (left) - 1, (int)std::ceil (right) + 1 };
+        }
+        return result;
+    }
+    result.composed = &stillWithGradient (still, result.gradient, toDevice, needed); // sets composedArea
 
     // Below the lowest the wave reaches while the gradient stays (the level held for shading
     // moves once the level is a step away), the fill covers whole pixels alike from frame to
@@ -466,7 +484,7 @@ void ReverbVisualizerComponent::paintWave (VisualizerCanvas& canvas, juce::Colou
     if (fill.filled)
     {
         if (fill.composed != nullptr)
-            canvas.setGradientFill (fill.gradient, *fill.composed, composedArea, fill.kept);
+            canvas.setGradientFill (fill.gradient, *fill.composed, composedArea, fill.kept, fill.underShafts);
         else
             canvas.setGradientFill (fill.gradient);
         canvas.fillPath (waveFillScratch);

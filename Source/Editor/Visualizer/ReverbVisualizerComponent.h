@@ -65,9 +65,11 @@ private:
         bool filled = false; // the wave area has a width
         juce::ColourGradient gradient;
         const juce::Image* composed = nullptr;
-        juce::Rectangle<int> kept; // device pixels
+        juce::Rectangle<int> kept;             // device pixels
+        VisualizerCanvas::Columns underShafts; // device columns where the fill lies over the shafts
     };
-    WaveFill prepareWave (const VisualizerLayout&, juce::Colour waveColour, const juce::Image* onStill,
+    // With `shafts`, the shafts lie between the still layer and the fill.
+    WaveFill prepareWave (const VisualizerLayout&, juce::Colour waveColour, const juce::Image& still, bool shafts,
                           const juce::AffineTransform& toDevice) const;
     void paintPicture (VisualizerCanvas&, const VisualizerLayout&, const VisualizerColours&, const WaveFill&) const;
     // Copies `area` of an ARGB picture into one of the same size, ARGB or (opaque) RGB.
@@ -181,6 +183,7 @@ private:
     mutable int composedStillRenders = -1;
     mutable juce::ColourGradient composedGradient;
     mutable juce::uint32 composedBlends = 0; // counts the blends into stillWithWaveGradient
+    mutable juce::ColourGradient lastWaveGradient;
     // The kept part's top edge (component coordinates) for the blend composedKeptBlends, kept
     // while the wave stays above it so that the base stays the same.
     mutable std::optional<float> composedKeptLowest;

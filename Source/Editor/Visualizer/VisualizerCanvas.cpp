@@ -324,15 +324,18 @@ void fillWith (const juce::EdgeTable& shape, const juce::Image::BitmapData& data
 }
 
 // As EdgeTableFill, where a copy of the colours blended over the target already exists: fully
-// covered pixels are copied from it, except within `kept`, which holds them already.
+// covered pixels are copied from it, except within `kept`, which holds them already, and within
+// the `blended` columns (left to right, empty ones last), where the target holds something else.
 template <typename Colours>
 struct ComposedFill : EdgeTableFill<Colours>
 {
     ComposedFill (const juce::Image::BitmapData& target, Colours& fillColours, TileMap* drawn,
-                  const juce::Image::BitmapData& composedPixels, juce::Rectangle<int> keptArea)
+                  const juce::Image::BitmapData& composedPixels, juce::Rectangle<int> keptArea,
+                  const VisualizerCanvas::Columns& blendedColumns)
         : EdgeTableFill<Colours> { target, fillColours, drawn }
         , composed (composedPixels)
         , kept (keptArea)
+        , blended (blendedColumns)
     {
     }
 
@@ -351,12 +354,27 @@ struct ComposedFill : EdgeTableFill<Colours>
         this->mark (x, end - x);
         std::memcpy (this->line + x, source + x, (size_t)(end - x) * sizeof (Pixel));
     }
+    void copyOutsideKept (int x, int end) noexcept
+    {
+        copy (x, juce::jmin (end, keptFrom));
+        copy (juce::jmax (x, keptTo), end);
+    }
     void handleEdgeTablePixelFull (int x) noexcept { handleEdgeTableLineFull (x, 1); }
     void handleEdgeTableLineFull (int x, int width) noexcept
     {
         const auto end = x + width;
-        copy (x, juce::jmin (end, keptFrom));
-        copy (juce::jmax (x, keptTo), end);
+        for (const auto& columns : blended)
+        {
+            if (columns.isEmpty() || columns.getStart() >= end)
+                break;
+            if (columns.getEnd() <= x)
+                continue;
+            copyOutsideKept (x, columns.getStart());
+            const auto from = juce::jmax (x, columns.getStart()), to = juce::jmin (end, columns.getEnd());
+            EdgeTableFill<Colours>::handleEdgeTableLineFull (from, to - from);
+            x = to;
+        }
+        copyOutsideKept (x, end);
     }
     void handleEdgeTableLine (int x, int width, int level) noexcept
     {
@@ -376,13 +394,14 @@ struct ComposedFill : EdgeTableFill<Colours>
 
     const juce::Image::BitmapData& composed;
     const juce::Rectangle<int> kept;
+    const VisualizerCanvas::Columns& blended;
     const Pixel* source = nullptr;
     int keptFrom = 0, keptTo = 0; // on this row: the columns not to touch (none: both past any)
 };
 
 template <typename Colours>
 void fillWith (const juce::EdgeTable& shape, const juce::Image::BitmapData& data, Colours colours, TileMap* tiles,
-               const juce::Image* composed, juce::Rectangle<int> kept)
+               const juce::Image* composed, juce::Rectangle<int> kept, const VisualizerCanvas::Columns& blended)
 {
     if (composed == nullptr)
     {
@@ -392,7 +411,7 @@ void fillWith (const juce::EdgeTable& shape, const juce::Image::BitmapData& data
     const juce::Image::BitmapData composedPixels (*composed, juce::Image::BitmapData::readOnly);
     jassert (composedPixels.width == data.width && composedPixels.height == data.height
              && composedPixels.pixelStride == (int)sizeof (Pixel));
-    ComposedFill<Colours> fill { data, colours, tiles, composedPixels, kept };
+    ComposedFill<Colours> fill { data, colours, tiles, composedPixels, kept, blended };
     shape.iterate (fill);
     fill.flush();
 }
@@ -986,7 +1005,7 @@ void VisualizerCanvas::setGradientFill (const juce::ColourGradient& newGradient)
 }
 
 void VisualizerCanvas::setGradientFill (const juce::ColourGradient& newGradient, const juce::Image& composed,
-                                        juce::Rectangle<int> area, juce::Rectangle<int> kept)
+                                        juce::Rectangle<int> area, juce::Rectangle<int> kept, const Columns& blended)
 {
     setGradientFill (newGradient);
     jassert (composed.getBounds() == juce::Rectangle<int> (pixels.width, pixels.height));
@@ -994,6 +1013,14 @@ void VisualizerCanvas::setGradientFill (const juce::ColourGradient& newGradient,
     composedGradient = &composed;
     composedArea = area;
     keptArea = kept.isEmpty() ? juce::Rectangle<int>() : kept;
+
+    // Left to right, the empty ones last (overlapping ones may stay apart).
+    blendedColumns = blended;
+    std::sort (blendedColumns.begin(), blendedColumns.end(),
+               [] (auto a, auto b) { return a.isEmpty() != b.isEmpty() ? b.isEmpty() : a.getStart() < b.getStart(); });
+    jassert (keptArea.isEmpty() || std::all_of (blendedColumns.begin(), blendedColumns.end(), [this] (auto columns) {
+                 return columns.getEnd() <= keptArea.getX() || columns.getStart() >= keptArea.getRight();
+             }));
 }
 
 juce::Rectangle<int> VisualizerCanvas::limitsFor (juce::Rectangle<float> deviceArea) const noexcept
@@ -1268,7 +1295,9 @@ void VisualizerCanvas::fillEdgeTable (const juce::EdgeTable& shape)
         composedGradient != nullptr && composedArea.contains (shape.getMaximumBounds()) ? composedGradient : nullptr;
     const auto kept = composed != nullptr ? keptArea : juce::Rectangle<int>();
     if (gradient.isRadial)
-        fillWith (shape, pixels, RadialColours (p1, p2, lookupTable.data(), entries - 1), drawnTiles, composed, kept);
+        fillWith (shape, pixels, RadialColours (p1, p2, lookupTable.data(), entries - 1), drawnTiles, composed, kept,
+                  blendedColumns);
     else
-        fillWith (shape, pixels, LinearColours (p1, p2, lookupTable.data(), entries - 1), drawnTiles, composed, kept);
+        fillWith (shape, pixels, LinearColours (p1, p2, lookupTable.data(), entries - 1), drawnTiles, composed, kept,
+                  blendedColumns);
 }

@@ -35,8 +35,11 @@ public:
     // The frame already holds composed's pixels within `kept` (device pixels, within
     // composedArea), which the fill must cover fully: it leaves them as they are, and does not count
     // them as drawn.
+    // Where the frame holds something else beneath the fill (up to three ranges of device columns,
+    // `blended`, apart from `kept`), it blends there as without composed pixels.
+    using Columns = std::array<juce::Range<int>, 3>;
     void setGradientFill (const juce::ColourGradient&, const juce::Image& composed, juce::Rectangle<int> composedArea,
-                          juce::Rectangle<int> kept = {});
+                          juce::Rectangle<int> kept = {}, const Columns& blended = {});
 
     void fillPath (const juce::Path&);
     void fillRect (juce::Rectangle<float>);
@@ -89,6 +92,7 @@ private:
     juce::ColourGradient gradient;
     const juce::Image* composedGradient = nullptr;
     juce::Rectangle<int> composedArea, keptArea;
+    Columns blendedColumns;                   // left to right and apart, empty ones last
     std::vector<juce::PixelARGB> lookupTable; // the gradient's colours; its storage is kept from fill to fill
     juce::Path scratchPath, strokeScratch, shapeScratch;
 };
