@@ -150,6 +150,13 @@ void ReverbVisualizerComponent::tick()
         repaint (area);
         askedToRepaint.addWithoutMerging (area);
     }
+    // Should the window not paint for a while, the areas become their bounds rather than pile up.
+    if (askedToRepaint.getNumRectangles() > 64)
+    {
+        const auto bounds = askedToRepaint.getBounds();
+        askedToRepaint.clear();
+        askedToRepaint.addWithoutMerging (bounds);
+    }
 }
 
 void ReverbVisualizerComponent::resized()
@@ -437,15 +444,15 @@ ReverbVisualizerComponent::WaveFill ReverbVisualizerComponent::prepareWave (cons
     const auto steady = result.gradient == lastWaveGradient;
     lastWaveGradient = result.gradient;
 
+    // With shafts, the fill still lies on the still layer between them. While the gradient follows
+    // the Epic Engine's colour from frame to frame, blending it there costs less than blending it
+    // into the composed layer each time.
+    if (shafts && ! steady)
+        return result;
     const auto needed = fill.getBoundsTransformed (toDevice).getSmallestIntegerContainer().expanded (1);
+    result.composed = &stillWithGradient (still, result.gradient, toDevice, needed); // sets composedArea
     if (shafts)
     {
-        // Between the shafts the fill still lies on the still layer. While the gradient follows
-        // the Epic Engine's colour from frame to frame, blending it there costs less than
-        // blending it into the composed layer each time.
-        if (! steady)
-            return result;
-        result.composed = &stillWithGradient (still, result.gradient, toDevice, needed);
         for (size_t i = 0; i < result.underShafts.size(); ++i)
         {
             // A pixel's margin either side: the shaft's edge table reaches into the pixels it touches.
@@ -456,7 +463,6 @@ ReverbVisualizerComponent::WaveFill ReverbVisualizerComponent::prepareWave (cons
         }
         return result;
     }
-    result.composed = &stillWithGradient (still, result.gradient, toDevice, needed); // sets composedArea
 
     // Below the lowest the wave reaches while the gradient stays (the level held for shading
     // moves once the level is a step away), the fill covers whole pixels alike from frame to

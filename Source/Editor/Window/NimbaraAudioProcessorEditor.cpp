@@ -53,28 +53,30 @@ juce::uint8 NimbaraAudioProcessorEditor::currentGlowAlpha() const noexcept
 
 void NimbaraAudioProcessorEditor::paint (juce::Graphics& g)
 {
+    leaveOutOpaqueChildren (*this, g);
+    drawBackground (g);
+}
+
+void NimbaraAudioProcessorEditor::leaveOutOpaqueChildren (const juce::Component& parent, juce::Graphics& g) const
+{
     // The opaque children (the visualiser, the meters in their panel) cover their areas, and the
     // window's pixels there need no background. The framework leaves an opaque child out of the
     // clip only where no transform lies between: at other scales each is left out here.
-    const std::function<void (const juce::Component&)> leaveOutOpaque = [&] (const juce::Component& parent) {
-        for (const auto* child : parent.getChildren())
+    for (const auto* child : parent.getChildren())
+    {
+        if (! child->isVisible())
+            continue;
+        if (! child->isOpaque())
         {
-            if (! child->isVisible())
-                continue;
-            if (! child->isOpaque())
-            {
-                leaveOutOpaque (*child);
-                continue;
-            }
-            // Where an edge falls between window pixels, the pixels along it are blended: only
-            // those one in from it are covered.
-            const auto area = getLocalArea (child, child->getLocalBounds().toFloat());
-            const auto whole = EditorLayout::wholePixelsInside (area);
-            g.excludeClipRegion (whole.toFloat() == area ? whole : EditorLayout::wholePixelsInside (area.reduced (1.0f)));
+            leaveOutOpaqueChildren (*child, g);
+            continue;
         }
-    };
-    leaveOutOpaque (*this);
-    drawBackground (g);
+        // Where an edge falls between window pixels, the pixels along it are blended: only those
+        // one in from it are covered.
+        const auto area = getLocalArea (child, child->getLocalBounds().toFloat());
+        const auto whole = EditorLayout::wholePixelsInside (area);
+        g.excludeClipRegion (whole.toFloat() == area ? whole : EditorLayout::wholePixelsInside (area.reduced (1.0f)));
+    }
 }
 
 void NimbaraAudioProcessorEditor::drawBackground (juce::Graphics& g)

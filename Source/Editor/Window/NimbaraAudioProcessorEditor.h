@@ -38,6 +38,8 @@ private:
     LayerCache background { LayerCache::Kind::opaque };
 
     juce::uint8 currentGlowAlpha() const noexcept;
+    // Leaves the window pixels that `parent`'s opaque descendants cover out of the clip.
+    void leaveOutOpaqueChildren (const juce::Component& parent, juce::Graphics&) const;
     void drawBackground (juce::Graphics&);
     // The window's background in the coordinates of `child`, one of the editor's own children.
     void paintBackgroundBehind (const juce::Component& child, juce::Graphics&);
