@@ -5,6 +5,7 @@
 #include "ProcessorHarness.h"
 
 #include "Editor/Controls/LevelMeterComponent.h"
+#include "Editor/Drawing/DirectCopyRenderer.h"
 #include "Editor/Drawing/FrameClock.h"
 #include "Editor/Drawing/LayerCache.h"
 #include "Editor/Panels/EpicPanelComponent.h"
@@ -1275,5 +1276,134 @@ TEST (ReverbVisualizer, FramesDrawnOverEarlierFramesEqualFramesDrawnAfresh)
         }
         const auto [worst, differing] = compare (screen.getClippedImage ({ t.width, t.height }), expected);
         ASSERT_EQ (differing, 0) << "tick " << i << ", largest difference " << worst;
+    }
+}
+
+// An opaque picture copied by the window's renderer comes out as the framework draws it: into
+// four- and three-byte targets, from RGB and opaque ARGB pictures, under clips of one or several
+// rectangles, moved by whole pixels (also through a scaled context), and by a fraction the
+// framework rounds away. Where the framework would resample or blend (a half pixel, a scale, an
+// opacity) or clip by a path, the renderer declines and the framework draws.
+TEST (DirectCopyRenderer, CopiesAnOpaquePictureAsTheFrameworkDrawsIt)
+{
+    juce::Image picture (juce::Image::ARGB, 37, 23, false, juce::SoftwareImageType());
+    juce::Random random (5);
+    for (int y = 0; y < picture.getHeight(); ++y)
+        for (int x = 0; x < picture.getWidth(); ++x)
+            picture.setPixelAt (x, y, juce::Colour (0xff000000 | (juce::uint32)random.nextInt()));
+    auto pictureRgb = picture.convertedToFormat (juce::Image::RGB);
+
+    juce::RectangleList<int> holed ({ 0, 0, 60, 40 });
+    holed.subtract (juce::Rectangle<int> (12, 9, 10, 6));
+    juce::Path diamond;
+    diamond.addTriangle (0.0f, 20.0f, 30.0f, 0.0f, 60.0f, 20.0f);
+
+    struct Case
+    {
+        const char* name;
+        juce::AffineTransform context, picture;
+        bool copied;
+        float opacity = 1.0f;
+        bool pathClip = false;
+    };
+    const Case cases[] = {
+        { "whole pixels", {}, juce::AffineTransform::translation (5.0f, 7.0f), true },
+        { "off the target's edge", {}, juce::AffineTransform::translation (-4.0f, 30.0f), true },
+        { "a fraction rounded away", {}, juce::AffineTransform::translation (3.05f, 2.1f), true },
+        { "half a pixel", {}, juce::AffineTransform::translation (3.5f, 2.0f), false },
+        { "through a scaled context", juce::AffineTransform::scale (2.0f),
+          juce::AffineTransform::translation (3.0f, 4.0f).scaled (0.5f), true },
+        { "scaled", {}, juce::AffineTransform::scale (1.5f), false },
+        { "an opacity", {}, juce::AffineTransform::translation (1.0f, 1.0f), false, 0.5f },
+        { "a path's clip", {}, juce::AffineTransform::translation (1.0f, 1.0f), false, 1.0f, true },
+    };
+
+    for (const auto targetFormat : { juce::Image::ARGB, juce::Image::RGB })
+        for (const juce::Image* source : { &picture, &pictureRgb })
+            for (const auto& clip : { juce::RectangleList<int> ({ 2, 3, 50, 30 }), holed })
+                for (const auto& c : cases)
+                {
+                    const auto draw = [&] (bool direct) {
+                        juce::Image target (targetFormat, 60, 40, false, juce::SoftwareImageType());
+                        target.clear (target.getBounds(), juce::Colour (0xff204060));
+                        DirectCopyRenderer context (target, {}, clip);
+                        juce::Graphics g (context);
+                        g.addTransform (c.context);
+                        g.setOpacity (c.opacity);
+                        if (c.pathClip)
+                            g.reduceClipRegion (diamond);
+                        if (! direct)
+                            g.drawImageTransformed (*source, c.picture);
+                        else if (const auto copied = context.copyOpaque (*source, c.picture); ! copied)
+                        {
+                            EXPECT_FALSE (c.copied) << c.name;
+                            g.drawImageTransformed (*source, c.picture);
+                        }
+                        else
+                        {
+                            EXPECT_TRUE (c.copied) << c.name;
+                        }
+                        return target;
+                    };
+                    const auto [worst, differing] = compare (draw (true), draw (false));
+                    EXPECT_EQ (differing, 0) << c.name << ", " << (targetFormat == juce::Image::RGB ? "RGB" : "ARGB")
+                                             << " target, largest difference " << worst;
+                }
+}
+
+// In a window (within a host, the wrapper's component is at its top), the editor's frames reach
+// the window through its renderer exactly as the framework would draw them, at 100 %, 150 % and
+// 200 %; the window's component takes the editor's look and feel only while the editor lives.
+TEST (DirectCopyRenderer, TheEditorsWindowShowsWhatTheFrameworkWouldDraw)
+{
+    ProcessorHarness harness;
+    harness.set ("mode", 2.0f);
+    harness.set ("epicEngine", 100.0f);
+    harness.set ("diffusion", 100.0f);
+    harness.settle();
+
+    for (const auto scale : { 1.0f, 1.5f, 2.0f })
+    {
+        const auto width = juce::roundToInt (1120.0f * scale), height = juce::roundToInt (680.0f * scale);
+        HeadlessWindow window;
+        window.setSize (width, height);
+        window.addToDesktop (0);
+        window.setVisible (true);
+        const auto& defaultLook = juce::LookAndFeel::getDefaultLookAndFeel();
+        juce::Image screen (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+        {
+            std::unique_ptr<juce::AudioProcessorEditor> editor (harness.processor.createEditorIfNeeded());
+            editor->setSize (width, height);
+            window.addAndMakeVisible (*editor);
+            ASSERT_NE (&window.getLookAndFeel(), &defaultLook);
+            auto* visualiser = findAll<ReverbVisualizerComponent> (*editor).at (0);
+
+            const auto repaintWindow = [&] (const juce::RectangleList<int>& areas) {
+                for (const auto& area : areas)
+                    screen.clear (area);
+                const auto context = window.getLookAndFeel().createGraphicsContext (screen, {}, areas);
+                juce::Graphics g (*context);
+                window.paintEntireComponent (g, false);
+            };
+            repaintWindow (window.getLocalBounds());
+            window.dirty().clear();
+            juce::Random random (9);
+            for (int tick = 0; tick < 6; ++tick)
+            {
+                harness.processor.wetLevel.store (0.2f + 0.6f * random.nextFloat());
+                visualiser->tick();
+                repaintWindow (window.dirty());
+                window.dirty().clear();
+            }
+
+            juce::Image expected (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+            {
+                juce::Graphics g (expected);
+                window.paintEntireComponent (g, false);
+            }
+            const auto [worst, differing] = compare (screen, expected);
+            EXPECT_EQ (differing, 0) << "scale " << scale << ", largest difference " << worst;
+        }
+        EXPECT_EQ (&window.getLookAndFeel(), &defaultLook) << "scale " << scale;
     }
 }

@@ -173,8 +173,9 @@ Figures run (NimbaraAudioProcessor& processor, AudioThread& audio, int width, in
             rectangles += dirty.getNumRectangles();
             for (const auto& area : dirty)
                 pixels.clear (area);
-            juce::Graphics g (pixels);
-            g.reduceClipRegion (dirty);
+            // Through the renderer the window's look and feel makes, as the peer paints.
+            const auto context = window.getLookAndFeel().createGraphicsContext (pixels, {}, dirty);
+            juce::Graphics g (*context);
             if (paint == Paint::everything)
                 window.paintEntireComponent (g, false);
             else

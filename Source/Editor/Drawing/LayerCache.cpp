@@ -1,5 +1,7 @@
 #include "Editor/Drawing/LayerCache.h"
 
+#include "Editor/Drawing/DirectCopyRenderer.h"
+
 #include <cmath>
 
 juce::AffineTransform LayerCache::DeviceMapping::toDevice() const noexcept
@@ -29,8 +31,17 @@ LayerCache::DeviceMapping LayerCache::deviceMappingFor (const juce::Component& c
     return mapping;
 }
 
-void LayerCache::drawDevicePixels (juce::Graphics& g, const juce::Image& devicePixels, const DeviceMapping& mapping)
+void LayerCache::drawDevicePixels (juce::Graphics& g, const juce::Image& devicePixels, const DeviceMapping& mapping,
+                                   bool opaque)
 {
+    // A window's renderer copies an opaque picture's rows under the clip itself.
+    if (opaque)
+        if (auto* direct = dynamic_cast<DirectCopyRenderer*> (&g.getInternalContext()))
+            if (direct->copyOpaque (
+                    devicePixels,
+                    juce::AffineTransform::translation (-mapping.offset.x, -mapping.offset.y).scaled (1.0f / mapping.scale)))
+                return;
+
     // The framework clips an image to the region through an edge table as tall as the image,
     // whatever the region: the part under the clip goes instead, copied all the same.
     // Where the clip falls between device pixels, one more all round.

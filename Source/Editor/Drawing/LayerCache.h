@@ -52,8 +52,14 @@ public:
 
     // Draws a component's picture held in device pixels (drawn through `mapping.toDevice()`) into
     // `g`, the component's graphics: only the part within g's clip, so that a small repaint of a
-    // large picture costs what its area costs.
-    static void drawDevicePixels (juce::Graphics& g, const juce::Image& devicePixels, const DeviceMapping& mapping);
+    // large picture costs what its area costs. An opaque picture (RGB, or ARGB whose pixels the
+    // caller knows to be opaque) is copied where it lands on whole pixels of the window.
+    static void drawDevicePixels (juce::Graphics& g, const juce::Image& devicePixels, const DeviceMapping& mapping,
+                                  bool opaque);
+    static void drawDevicePixels (juce::Graphics& g, const juce::Image& devicePixels, const DeviceMapping& mapping)
+    {
+        drawDevicePixels (g, devicePixels, mapping, devicePixels.getFormat() == juce::Image::RGB);
+    }
 
     // The layer of a component width × height, drawn through `toDevice` into an image of
     // `deviceSize` pixels; painted again only when one of these or `version` changed.

@@ -1,5 +1,6 @@
 #include "Editor/LookAndFeel/CustomLookAndFeel.h"
 
+#include "Editor/Drawing/DirectCopyRenderer.h"
 #include "Editor/LookAndFeel/KnobGeometry.h"
 
 namespace
@@ -218,6 +219,13 @@ void CustomLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int w
                             std::max (0, inset), std::max (0, inset) },
                           juce::Justification::centred, 1);
     }
+}
+
+std::unique_ptr<juce::LowLevelGraphicsContext>
+CustomLookAndFeel::createGraphicsContext (const juce::Image& imageToRenderOn, juce::Point<int> origin,
+                                          const juce::RectangleList<int>& initialClip)
+{
+    return std::make_unique<DirectCopyRenderer> (imageToRenderOn, origin, initialClip);
 }
 
 juce::Label* CustomLookAndFeel::createSliderTextBox (juce::Slider& slider)

@@ -40,6 +40,13 @@ public:
                            float rotaryStartAngle, float rotaryEndAngle, juce::Slider&) override;
     juce::Label* createSliderTextBox (juce::Slider&) override;
 
+    // The window paints through the look and feel of its top-level component: with this one, an
+    // opaque picture on whole pixels (the visualiser's frame, cached layers) is copied into the
+    // window's image row by row instead of pixel by pixel (DirectCopyRenderer).
+    std::unique_ptr<juce::LowLevelGraphicsContext>
+    createGraphicsContext (const juce::Image& imageToRenderOn, juce::Point<int> origin,
+                           const juce::RectangleList<int>& initialClip) override;
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomLookAndFeel)
 };

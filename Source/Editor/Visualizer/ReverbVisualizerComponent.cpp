@@ -6,7 +6,6 @@
 #include "Editor/Visualizer/VisualizerColours.h"
 #include "Editor/Visualizer/VisualizerFigures.h"
 #include "Editor/Visualizer/VisualizerProjection.h"
-#include "Editor/Visualizer/WidePixels.h"
 
 #include <cmath>
 #include <cstring>
@@ -196,9 +195,9 @@ juce::RectangleList<int> ReverbVisualizerComponent::renderFrame (const DeviceMap
     const auto& previousBase = drawnBases[1 - nextDrawn];
     if (sized (drawn, juce::Image::ARGB))
         drawnBase.reset();
-    // With a backdrop every pixel is opaque: the window copies three bytes a pixel without
-    // blending, which costs it a fraction of compositing four.
-    const auto newShown = sized (shownFrame, backdrop.paint != nullptr ? juce::Image::RGB : juce::Image::ARGB);
+    // With a backdrop every pixel is opaque, and the window's renderer copies the frame's rows
+    // (LayerCache::drawDevicePixels): four bytes a pixel, as the window holds them.
+    const auto newShown = sized (shownFrame, juce::Image::ARGB);
 
     const auto& still = card.render (w, h, toDevice, { frameWidth, frameHeight }, key.backdropVersion,
                                      [&] (juce::Graphics& layer) { paintStillLayer (layer); });
@@ -301,19 +300,20 @@ void ReverbVisualizerComponent::paint (juce::Graphics& g)
     // Each area the ticks asked for is copied under a clip of its own rectangle: the framework
     // clips an image to a region of several rectangles row by row, at about the cost of the copy.
     // Whatever else the clip holds (the window or the host asked for it) is copied after.
+    const auto opaque = backdrop.paint != nullptr;
     const juce::Graphics::ScopedSaveState saved (g);
     for (const auto& area : askedToRepaint)
         if (g.clipRegionIntersects (area))
         {
             const juce::Graphics::ScopedSaveState savedForArea (g);
             g.reduceClipRegion (area);
-            LayerCache::drawDevicePixels (g, shownFrame, mapping);
+            LayerCache::drawDevicePixels (g, shownFrame, mapping, opaque);
         }
     for (const auto& area : askedToRepaint)
         g.excludeClipRegion (area);
     askedToRepaint.clear();
     if (! g.isClipEmpty())
-        LayerCache::drawDevicePixels (g, shownFrame, mapping);
+        LayerCache::drawDevicePixels (g, shownFrame, mapping, opaque);
 }
 
 void ReverbVisualizerComponent::paintStillLayer (juce::Graphics& g) const
@@ -331,25 +331,12 @@ void ReverbVisualizerComponent::paintStillLayer (juce::Graphics& g) const
 void ReverbVisualizerComponent::copyPixels (const juce::Image::BitmapData& from, const juce::Image::BitmapData& to,
                                             juce::Rectangle<int> area)
 {
-    jassert (from.pixelFormat == juce::Image::ARGB && from.width == to.width && from.height == to.height);
+    jassert (from.pixelFormat == juce::Image::ARGB && to.pixelFormat == juce::Image::ARGB && from.width == to.width
+             && from.height == to.height);
     area = area.getIntersection ({ from.width, from.height });
     for (int y = area.getY(); y < area.getBottom(); ++y)
-    {
-        const auto* in = reinterpret_cast<const juce::PixelARGB*> (from.getPixelPointer (area.getX(), y));
-        if (to.pixelFormat == juce::Image::ARGB)
-        {
-            std::memcpy (to.getPixelPointer (area.getX(), y), in, (size_t)area.getWidth() * sizeof (juce::PixelARGB));
-            continue;
-        }
-        auto* out = reinterpret_cast<juce::PixelRGB*> (to.getPixelPointer (area.getX(), y));
-#if JUCE_ANDROID // red first
-        for (int x = 0; x < area.getWidth(); ++x)
-            out[x].set (in[x]);
-#else // both formats blue first, and the alpha last
-        WidePixels::copyToThreeBytes (reinterpret_cast<const std::uint8_t*> (in), reinterpret_cast<std::uint8_t*> (out),
-                                      area.getWidth());
-#endif
-    }
+        std::memcpy (to.getPixelPointer (area.getX(), y), from.getPixelPointer (area.getX(), y),
+                     (size_t)area.getWidth() * sizeof (juce::PixelARGB));
 }
 
 void ReverbVisualizerComponent::paintPicture (VisualizerCanvas& canvas, const VisualizerLayout& layout,

@@ -72,7 +72,7 @@ private:
     WaveFill prepareWave (const VisualizerLayout&, juce::Colour waveColour, const juce::Image& still, bool shafts,
                           const juce::AffineTransform& toDevice) const;
     void paintPicture (VisualizerCanvas&, const VisualizerLayout&, const VisualizerColours&, const WaveFill&) const;
-    // Copies `area` of an ARGB picture into one of the same size, ARGB or (opaque) RGB.
+    // Copies `area` of an ARGB picture into another of the same size.
     static void copyPixels (const juce::Image::BitmapData& source, const juce::Image::BitmapData& target,
                             juce::Rectangle<int> area);
 

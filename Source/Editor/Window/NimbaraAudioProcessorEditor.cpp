@@ -42,8 +42,35 @@ NimbaraAudioProcessorEditor::NimbaraAudioProcessorEditor (NimbaraAudioProcessor&
 
 NimbaraAudioProcessorEditor::~NimbaraAudioProcessorEditor()
 {
+    releaseWindowTop();
     setLookAndFeel (nullptr);
     CaptionTypefaceShare::release();
+}
+
+void NimbaraAudioProcessorEditor::parentHierarchyChanged()
+{
+    // A window paints through the look and feel of its top-level component. Within a host that
+    // is the plug-in wrapper's component, which holds the editor and has no look of its own: it
+    // takes this editor's, whose renderer copies the visualiser's frame and the cached layers row
+    // by row. A window of the framework's own (the standalone app's, with its title bar) keeps its
+    // look.
+    auto* top = getTopLevelComponent();
+    if (top == windowTop.getComponent())
+        return;
+    releaseWindowTop();
+    if (top == getParentComponent() && dynamic_cast<juce::TopLevelWindow*> (top) == nullptr
+        && &top->getLookAndFeel() == &juce::LookAndFeel::getDefaultLookAndFeel())
+    {
+        top->setLookAndFeel (&lookAndFeel);
+        windowTop = top;
+    }
+}
+
+void NimbaraAudioProcessorEditor::releaseWindowTop()
+{
+    if (auto* top = windowTop.getComponent(); top != nullptr && &top->getLookAndFeel() == &lookAndFeel)
+        top->setLookAndFeel (nullptr);
+    windowTop = nullptr;
 }
 
 juce::uint8 NimbaraAudioProcessorEditor::currentGlowAlpha() const noexcept

@@ -23,6 +23,7 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    void parentHierarchyChanged() override;
 
 private:
     NimbaraAudioProcessor& processor;
@@ -36,8 +37,12 @@ private:
     // The background changes only with the window's size, its pixel scale and the epic glow's
     // alpha (six values), but the visualiser and the meters repaint over it 30 times a second.
     LayerCache background { LayerCache::Kind::opaque };
+    // The component at the top of the window (the wrapper's, within a host), while it draws the
+    // window through this editor's look and feel.
+    juce::Component::SafePointer<juce::Component> windowTop;
 
     juce::uint8 currentGlowAlpha() const noexcept;
+    void releaseWindowTop();
     // Leaves the window pixels that `parent`'s opaque descendants cover out of the clip.
     void leaveOutOpaqueChildren (const juce::Component& parent, juce::Graphics&) const;
     void drawBackground (juce::Graphics&);
