@@ -605,29 +605,57 @@ private:
     void steepRow (int y, int width, Sink& sink) const noexcept
     {
         static_assert (samples >= 1 && samples <= maxSamples);
-        float firsts[maxSamples], lasts[maxSamples];
-        auto left = (float)width, right = 0.0f;
-        for (int k = 0; k < samples; ++k)
+#if NIMBARA_CANVAS_SSE2
+        // The samples' spans side by side, each lane as spanAt works out its sample's.
+        const auto v = _mm_add_ps (_mm_set1_ps ((float)y), _mm_load_ps (sampleOffsets));
+        const auto centre = _mm_add_ps (_mm_set1_ps (centreBase), _mm_mul_ps (v, _mm_set1_ps (centreSlope)));
+        auto firsts = _mm_sub_ps (centre, _mm_set1_ps (halfSpan));
+        auto lasts = _mm_add_ps (centre, _mm_set1_ps (halfSpan));
+        if constexpr (tilted)
         {
-            spanAt<tilted> ((float)y + sampleOffsets[k], firsts[k], lasts[k]);
-            if (firsts[k] < lasts[k])
-            {
-                left = juce::jmin (left, firsts[k]);
-                right = juce::jmax (right, lasts[k]);
-            }
+            const auto endStep = _mm_mul_ps (v, _mm_set1_ps (endSlope));
+            firsts = _mm_max_ps (firsts, _mm_add_ps (_mm_set1_ps (endLowBase), endStep));
+            lasts = _mm_min_ps (lasts, _mm_add_ps (_mm_set1_ps (endHighBase), endStep));
         }
-        const auto [first, end] = pixelsFor (left, right, width);
+        else
+        {
+            const auto outside =
+                _mm_or_ps (_mm_cmplt_ps (v, _mm_set1_ps (endLowBase)), _mm_cmpgt_ps (v, _mm_set1_ps (endHighBase)));
+            lasts = _mm_or_ps (_mm_and_ps (outside, firsts), _mm_andnot_ps (outside, lasts));
+        }
+        // Lanes past the samples, and empty spans, reach no pixel.
+        const auto used = _mm_castsi128_ps (
+            _mm_cmplt_epi32 (_mm_set_epi32 (3, 2, 1, 0), _mm_set1_epi32 (samples)));
+        const auto nonEmpty = _mm_and_ps (used, _mm_cmplt_ps (firsts, lasts));
+        auto lefts = _mm_or_ps (_mm_and_ps (nonEmpty, firsts), _mm_andnot_ps (nonEmpty, _mm_set1_ps ((float)width)));
+        auto rights = _mm_and_ps (nonEmpty, lasts); // 0 elsewhere
+        lefts = _mm_min_ps (lefts, _mm_shuffle_ps (lefts, lefts, _MM_SHUFFLE (1, 0, 3, 2)));
+        lefts = _mm_min_ps (lefts, _mm_shuffle_ps (lefts, lefts, _MM_SHUFFLE (2, 3, 0, 1)));
+        rights = _mm_max_ps (rights, _mm_shuffle_ps (rights, rights, _MM_SHUFFLE (1, 0, 3, 2)));
+        rights = _mm_max_ps (rights, _mm_shuffle_ps (rights, rights, _MM_SHUFFLE (2, 3, 0, 1)));
+        const auto [first, end] = pixelsFor (_mm_cvtss_f32 (lefts), _mm_cvtss_f32 (rights), width);
         if (first >= end)
             return;
         auto x = sink.startOf (first);
         sink.covers (x, end);
-#if NIMBARA_CANVAS_SSE2
-        __m128 firstV[maxSamples], lastV[maxSamples], weightV[maxSamples];
-        for (int k = 0; k < samples; ++k)
+
+        __m128 firstV[maxSamples], lastV[maxSamples];
+        firstV[0] = _mm_shuffle_ps (firsts, firsts, 0x00);
+        lastV[0] = _mm_shuffle_ps (lasts, lasts, 0x00);
+        if constexpr (samples > 1)
         {
-            firstV[k] = _mm_set1_ps (firsts[k]);
-            lastV[k] = _mm_set1_ps (lasts[k]);
-            weightV[k] = _mm_set1_ps (sampleWeights[k]);
+            firstV[1] = _mm_shuffle_ps (firsts, firsts, 0x55);
+            lastV[1] = _mm_shuffle_ps (lasts, lasts, 0x55);
+        }
+        if constexpr (samples > 2)
+        {
+            firstV[2] = _mm_shuffle_ps (firsts, firsts, 0xaa);
+            lastV[2] = _mm_shuffle_ps (lasts, lasts, 0xaa);
+        }
+        if constexpr (samples > 3)
+        {
+            firstV[3] = _mm_shuffle_ps (firsts, firsts, 0xff);
+            lastV[3] = _mm_shuffle_ps (lasts, lasts, 0xff);
         }
         const auto one = _mm_set1_ps (1.0f), zero = _mm_setzero_ps();
         auto from = _mm_add_ps (_mm_set1_ps ((float)x), _mm_set_ps (3.0f, 2.0f, 1.0f, 0.0f));
@@ -638,21 +666,43 @@ private:
             const auto to = _mm_add_ps (from, one);
             auto cover = _mm_max_ps (zero, _mm_sub_ps (_mm_min_ps (to, lastV[0]), _mm_max_ps (from, firstV[0])));
             if constexpr (samples > 1) // one sample weighs 1
-                cover = _mm_mul_ps (cover, weightV[0]);
+                cover = _mm_mul_ps (cover, _mm_set1_ps (sampleWeights[0]));
             for (int k = 1; k < samples; ++k)
             {
                 const auto overlap = _mm_sub_ps (_mm_min_ps (to, lastV[k]), _mm_max_ps (from, firstV[k]));
-                cover = _mm_add_ps (cover, _mm_mul_ps (_mm_max_ps (zero, overlap), weightV[k]));
+                cover = _mm_add_ps (cover, _mm_mul_ps (_mm_max_ps (zero, overlap), _mm_set1_ps (sampleWeights[k])));
             }
             sink.four (x, cover);
         }
+        if (x >= end)
+            return;
+        alignas (16) float firstsAt[maxSamples], lastsAt[maxSamples];
+        _mm_store_ps (firstsAt, firsts);
+        _mm_store_ps (lastsAt, lasts);
+#else
+        float firstsAt[maxSamples], lastsAt[maxSamples];
+        auto left = (float)width, right = 0.0f;
+        for (int k = 0; k < samples; ++k)
+        {
+            spanAt<tilted> ((float)y + sampleOffsets[k], firstsAt[k], lastsAt[k]);
+            if (firstsAt[k] < lastsAt[k])
+            {
+                left = juce::jmin (left, firstsAt[k]);
+                right = juce::jmax (right, lastsAt[k]);
+            }
+        }
+        const auto [first, end] = pixelsFor (left, right, width);
+        if (first >= end)
+            return;
+        auto x = sink.startOf (first);
+        sink.covers (x, end);
 #endif
         for (; x < end; ++x)
         {
             auto cover = 0.0f;
             for (int k = 0; k < samples; ++k)
                 cover += sampleWeights[k]
-                         * juce::jmax (0.0f, juce::jmin ((float)x + 1.0f, lasts[k]) - juce::jmax ((float)x, firsts[k]));
+                         * juce::jmax (0.0f, juce::jmin ((float)x + 1.0f, lastsAt[k]) - juce::jmax ((float)x, firstsAt[k]));
             sink.one (x, cover);
         }
     }
@@ -726,7 +776,8 @@ private:
     juce::Rectangle<float> box;
     float centreBase = 0.0f, centreSlope = 0.0f, halfSpan = 0.0f;
     float endLowBase = 0.0f, endHighBase = 0.0f, endSlope = 0.0f;
-    float sampleOffsets[maxSamples] {}, sampleWeights[maxSamples] {};
+    alignas (16) float sampleOffsets[maxSamples] {};
+    float sampleWeights[maxSamples] {};
     int numSamples = 0;
 };
 
@@ -843,9 +894,12 @@ struct MaskSink
 inline void gatherLines (const juce::Line<float>* lines, size_t count, const juce::AffineTransform& toDevice, float half,
                          int width, int height, MaskSink<Combine::blended>& sink) noexcept
 {
+    // The sink's row pointers on the stack, as the line's numbers are in draw: the mask's stores
+    // could otherwise be taken for stores into them.
+    auto local = sink;
     for (size_t i = 0; i < count; ++i)
         LineCoverage (lines[i].getStart().transformedBy (toDevice), lines[i].getEnd().transformedBy (toDevice), half)
-            .draw (width, height, sink);
+            .draw (width, height, local);
 }
 
 #if NIMBARA_WIDE_PIXELS
