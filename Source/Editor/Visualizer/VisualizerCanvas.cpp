@@ -624,15 +624,20 @@ private:
             lasts = _mm_or_ps (_mm_and_ps (outside, firsts), _mm_andnot_ps (outside, lasts));
         }
         // Lanes past the samples, and empty spans, reach no pixel.
-        const auto used = _mm_castsi128_ps (
-            _mm_cmplt_epi32 (_mm_set_epi32 (3, 2, 1, 0), _mm_set1_epi32 (samples)));
+        const auto used = _mm_castsi128_ps (_mm_cmplt_epi32 (_mm_set_epi32 (3, 2, 1, 0), _mm_set1_epi32 (samples)));
         const auto nonEmpty = _mm_and_ps (used, _mm_cmplt_ps (firsts, lasts));
         auto lefts = _mm_or_ps (_mm_and_ps (nonEmpty, firsts), _mm_andnot_ps (nonEmpty, _mm_set1_ps ((float)width)));
         auto rights = _mm_and_ps (nonEmpty, lasts); // 0 elsewhere
-        lefts = _mm_min_ps (lefts, _mm_shuffle_ps (lefts, lefts, _MM_SHUFFLE (1, 0, 3, 2)));
-        lefts = _mm_min_ps (lefts, _mm_shuffle_ps (lefts, lefts, _MM_SHUFFLE (2, 3, 0, 1)));
-        rights = _mm_max_ps (rights, _mm_shuffle_ps (rights, rights, _MM_SHUFFLE (1, 0, 3, 2)));
-        rights = _mm_max_ps (rights, _mm_shuffle_ps (rights, rights, _MM_SHUFFLE (2, 3, 0, 1)));
+        if constexpr (samples > 2)
+        {
+            lefts = _mm_min_ps (lefts, _mm_shuffle_ps (lefts, lefts, _MM_SHUFFLE (1, 0, 3, 2)));
+            rights = _mm_max_ps (rights, _mm_shuffle_ps (rights, rights, _MM_SHUFFLE (1, 0, 3, 2)));
+        }
+        if constexpr (samples > 1)
+        {
+            lefts = _mm_min_ps (lefts, _mm_shuffle_ps (lefts, lefts, _MM_SHUFFLE (2, 3, 0, 1)));
+            rights = _mm_max_ps (rights, _mm_shuffle_ps (rights, rights, _MM_SHUFFLE (2, 3, 0, 1)));
+        }
         const auto [first, end] = pixelsFor (_mm_cvtss_f32 (lefts), _mm_cvtss_f32 (rights), width);
         if (first >= end)
             return;
