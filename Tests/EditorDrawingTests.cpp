@@ -768,6 +768,41 @@ TEST (VisualizerCanvas, DotsMatchTheFrameworksEllipses)
     }
 }
 
+// A ring around the whole picture draws nothing, whatever the scale; one whose inner edge only
+// just reaches a corner of the picture draws there, as the framework does.
+TEST (VisualizerCanvas, ARingAroundThePictureLeavesItAsItIs)
+{
+    const auto background = juce::Colour (0xff161a22);
+    const auto colour = juce::Colour (0xff38d8ff).withAlpha (0.5f);
+    for (const auto scale : { 1.0f, 2.0f })
+    {
+        const auto side = (int)(60.0f * scale);
+        const auto transform = juce::AffineTransform::scale (scale);
+        // The picture's corners lie 42.4 units from its centre.
+        for (const auto radius : { 44.5f, 42.9f, 42.0f })
+        {
+            auto expected = filled (side, background), drawn = filled (side, background);
+            {
+                juce::Graphics g (expected);
+                g.addTransform (transform);
+                g.setColour (colour);
+                g.drawEllipse (30.0f - radius, 30.0f - radius, 2.0f * radius, 2.0f * radius, 1.2f);
+            }
+            {
+                VisualizerCanvas canvas (drawn, transform);
+                canvas.setColour (colour);
+                canvas.drawEllipse ({ 30.0f - radius, 30.0f - radius, 2.0f * radius, 2.0f * radius }, 1.2f);
+            }
+            const auto what = "radius " + juce::String (radius) + ", scale " + juce::String (scale);
+            EXPECT_EQ (compare (drawn, expected, 2).second, 0) << what;
+            if (radius > 43.0f)
+                EXPECT_EQ (compare (drawn, filled (side, background)).second, 0) << what;
+            else
+                EXPECT_GT (compare (drawn, filled (side, background)).second, 0) << what;
+        }
+    }
+}
+
 // A mask is reused only for the same shapes, size, alpha and mapping, and a new batch in a used
 // mask starts from nothing: each picture equals the one drawn with fresh masks.
 TEST (VisualizerCanvas, ABatchReusesOnlyAMaskOfTheSameShapes)

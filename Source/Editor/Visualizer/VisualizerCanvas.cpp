@@ -1115,6 +1115,19 @@ void VisualizerCanvas::drawEllipse (juce::Rectangle<float> area, float lineThick
     shapeScratch.clear();
     if (area.getWidth() == area.getHeight())
     {
+        // Nothing shows of a ring whose hole holds the whole picture (the halo around a large
+        // figure): its edge table would still cost every row.
+        const auto uniform = toDevice.mat01 == 0.0f && toDevice.mat10 == 0.0f && toDevice.mat00 == toDevice.mat11;
+        const auto hole = (0.5f * (area.getWidth() - lineThickness)) * toDevice.mat00;
+        if (uniform && hole > 0.0f)
+        {
+            const auto centre = area.getCentre().transformedBy (toDevice);
+            const auto picture = getBounds().toFloat();
+            const auto inside = [&] (juce::Point<float> corner) { return corner.getDistanceFrom (centre) < hole - 1.0f; };
+            if (inside (picture.getTopLeft()) && inside (picture.getTopRight()) && inside (picture.getBottomLeft())
+                && inside (picture.getBottomRight()))
+                return;
+        }
         // A circle's outline is the ring between two circles, filled even-odd.
         shapeScratch.addEllipse (area.expanded (lineThickness * 0.5f));
         shapeScratch.addEllipse (area.reduced (lineThickness * 0.5f));
