@@ -803,6 +803,59 @@ TEST (VisualizerCanvas, ARingAroundThePictureLeavesItAsItIs)
     }
 }
 
+// Shapes drawn in two colours at once (two coinciding copies of a figure) come out exactly as the
+// same shapes drawn in the first colour and then in the second: batches of lines and dots (with
+// and without AVX2), a line, a stroked path. (Without masks a batch of lines is many shapes.)
+TEST (VisualizerCanvas, TwoColoursAtOnceEqualOneColourAfterTheOther)
+{
+    const auto background = juce::Colour (0xff10141c);
+    const auto lines = crossingLines ({ 40.0f, 40.0f }, 36.0f, 9);
+    std::vector<juce::Point<float>> dots;
+    for (int i = 0; i < 12; ++i)
+        dots.emplace_back (10.0f + 5.1f * (float)i, 20.0f + 3.3f * (float)(i % 4));
+    juce::Path ring;
+    ring.addEllipse (12.0f, 14.0f, 50.0f, 44.0f);
+    const auto first = juce::Colour (0xff4fb0ff).withAlpha (0.45f), second = juce::Colour (0xffff5c7a).withAlpha (0.45f);
+
+    const auto draw = [&] (VisualizerCanvas& canvas, bool batches) {
+        if (batches)
+            canvas.drawLines (lines.data(), lines.size(), 2.3f);
+        canvas.fillDots (dots.data(), dots.size(), 4.5f);
+        canvas.drawLine (lines.front(), 1.4f);
+        canvas.strokePath (ring, juce::PathStrokeType (1.5f));
+    };
+    for (const auto wide : { true, false })
+        for (const auto withMasks : { true, false })
+        {
+            WidePixels::allow (wide);
+            auto together = filled (90, background), apart = filled (90, background);
+            VisualizerCanvas::LineMasks masks;
+            {
+                VisualizerCanvas canvas (together, {}, withMasks ? &masks : nullptr);
+                canvas.setColours (first, second);
+                draw (canvas, withMasks);
+            }
+            {
+                VisualizerCanvas::LineMasks fresh;
+                VisualizerCanvas canvas (apart, {}, withMasks ? &fresh : nullptr);
+                const auto each = [&] (auto&& step) {
+                    canvas.setColour (first);
+                    step();
+                    canvas.setColour (second);
+                    step();
+                };
+                if (withMasks)
+                    each ([&] { canvas.drawLines (lines.data(), lines.size(), 2.3f); });
+                each ([&] { canvas.fillDots (dots.data(), dots.size(), 4.5f); });
+                each ([&] { canvas.drawLine (lines.front(), 1.4f); });
+                each ([&] { canvas.strokePath (ring, juce::PathStrokeType (1.5f)); });
+            }
+            EXPECT_EQ (compare (together, apart).second, 0)
+                << (wide ? "wide" : "four pixels") << ", " << (withMasks ? "masks" : "no masks");
+        }
+    WidePixels::allow (true);
+}
+
 // A mask is reused only for the same shapes, size, alpha and mapping, and a new batch in a used
 // mask starts from nothing: each picture equals the one drawn with fresh masks.
 TEST (VisualizerCanvas, ABatchReusesOnlyAMaskOfTheSameShapes)

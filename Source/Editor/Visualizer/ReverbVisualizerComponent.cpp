@@ -359,8 +359,18 @@ void ReverbVisualizerComponent::paintPicture (VisualizerCanvas& canvas, const Vi
     {
         const auto angle = state.spinPhase - 0.08f * (float)j;
         const auto alpha = VisualizerState::trailAlpha (j, trails);
-        paintFigure (canvas, { angle, -offset, layout.core, radius, colours.leftFigure, j, alpha });
-        paintFigure (canvas, { angle, offset, layout.core, radius, colours.rightFigure, j, alpha });
+        // Older copies that coincide (no stereo offset) are one figure in two colours: each of its
+        // shapes blends the left copy's colour and then the right's in one pass. (Their edges
+        // and dots are faint: where they overlap, the order of the four blends changes a pixel by
+        // a level or two. The newest copy, whose inner figure and sparks cross its edges in
+        // strong colours, is drawn copy by copy.)
+        if (offset == 0.0f && j > 0)
+        {
+            paintFigure (canvas, { angle, 0.0f, layout.core, radius, colours.leftFigure, j, alpha, colours.rightFigure });
+            continue;
+        }
+        paintFigure (canvas, { angle, -offset, layout.core, radius, colours.leftFigure, j, alpha, {} });
+        paintFigure (canvas, { angle, offset, layout.core, radius, colours.rightFigure, j, alpha, {} });
     }
 
     // The border's shape stays while the size does: only its colour follows the level (held in
@@ -533,9 +543,25 @@ void ReverbVisualizerComponent::paintHalo (VisualizerCanvas& canvas, juce::Point
     ring (1.35f * 1.2f * radius, 0.8f);
 }
 
+void ReverbVisualizerComponent::useCopyColour (VisualizerCanvas& canvas, const Copy& copy, float alpha)
+{
+    if (copy.pairedColour.has_value())
+        canvas.setColours (Colours::at (copy.colour, alpha), Colours::at (*copy.pairedColour, alpha));
+    else
+        canvas.setColour (Colours::at (copy.colour, alpha));
+}
+
+void ReverbVisualizerComponent::useSharedColour (VisualizerCanvas& canvas, const Copy& copy, juce::Colour colour)
+{
+    if (copy.pairedColour.has_value())
+        canvas.setColours (colour, colour);
+    else
+        canvas.setColour (colour);
+}
+
 void ReverbVisualizerComponent::paintFigure (VisualizerCanvas& canvas, const Copy& copy) const
 {
-    canvas.setColour (Colours::at (copy.colour, (0.4f + 0.3f * state.levelSmoothed) * copy.alpha));
+    useCopyColour (canvas, copy, (0.4f + 0.3f * state.levelSmoothed) * copy.alpha);
     switch (state.modeIndex)
     {
         case 0:
@@ -555,33 +581,33 @@ void ReverbVisualizerComponent::paintCube (VisualizerCanvas& canvas, const Copy&
     const auto level = state.levelSmoothed, epic = state.epicSmoothed, diffusion = state.diffusionSmoothed;
     const auto pulse = state.pulsePhase;
     const VisualizerProjection projection (copy.angle, copy.offset, copy.core, copy.radius);
-    const auto baseColour = Colours::at (copy.colour, (0.4f + 0.3f * level) * copy.alpha);
+    const auto baseAlpha = (0.4f + 0.3f * level) * copy.alpha;
     const auto vertices = Figures::cubeVertices (diffusion);
     const auto corners = projected (projection, vertices);
     const auto newest = copy.trail == 0;
 
     if (epic > 0.1f && newest)
     {
-        canvas.setColour (Colours::at (Colours::hotPink, 0.25f * epic));
+        useSharedColour (canvas, copy, Colours::at (Colours::hotPink, 0.25f * epic));
         drawEdges (canvas, projected (projection, Figures::scaled (vertices, 0.5f)), Figures::cubeEdges, 0.8f);
-        canvas.setColour (baseColour);
+        useCopyColour (canvas, copy, baseAlpha);
     }
 
     drawEdges (canvas, corners, Figures::cubeEdges, 1.2f + 2.0f * level);
 
     if (diffusion > 0.1f && newest)
     {
-        canvas.setColour (Colours::at (copy.colour, 0.45f * diffusion));
+        useCopyColour (canvas, copy, 0.45f * diffusion);
         const auto sparks = Figures::cubeSparkCount (diffusion);
         Sparks batch;
         for (int i = 0; i < (int)corners.size(); ++i)
             for (int n = 0; n < sparks; ++n)
                 batch.add (Figures::cubeSpark (corners[(size_t)i], n, i, pulse, diffusion));
         canvas.fillDots (batch.centres.data(), batch.count, 2.0f);
-        canvas.setColour (baseColour);
+        useCopyColour (canvas, copy, baseAlpha);
     }
 
-    canvas.setColour (Colours::at (copy.colour, 0.8f * copy.alpha));
+    useCopyColour (canvas, copy, 0.8f * copy.alpha);
     drawDots (canvas, corners, 3.0f + 4.0f * diffusion + 3.0f * level);
 }
 
@@ -590,7 +616,7 @@ void ReverbVisualizerComponent::paintRings (VisualizerCanvas& canvas, const Copy
     const auto level = state.levelSmoothed, epic = state.epicSmoothed, diffusion = state.diffusionSmoothed;
     const auto pulse = state.pulsePhase;
     const VisualizerProjection projection (copy.angle, copy.offset, copy.core, copy.radius);
-    const auto baseColour = Colours::at (copy.colour, (0.4f + 0.3f * level) * copy.alpha);
+    const auto baseAlpha = (0.4f + 0.3f * level) * copy.alpha;
     const auto thickness = 1.2f + 2.0f * level;
     const auto newest = copy.trail == 0;
 
@@ -602,24 +628,24 @@ void ReverbVisualizerComponent::paintRings (VisualizerCanvas& canvas, const Copy
 
     if (epic > 0.05f && newest)
     {
-        canvas.setColour (Colours::at (Colours::hotPink, 0.4f * epic));
+        useSharedColour (canvas, copy, Colours::at (Colours::hotPink, 0.4f * epic));
         strokeRing (canvas, projection, 0, 0.35f, thickness);
         strokeRing (canvas, projection, 1, 0.35f, thickness);
-        canvas.setColour (baseColour);
+        useCopyColour (canvas, copy, baseAlpha);
     }
 
     if (diffusion > 0.1f && newest)
     {
-        canvas.setColour (Colours::at (copy.colour, 0.35f * diffusion));
+        useCopyColour (canvas, copy, 0.35f * diffusion);
         const auto sparks = Figures::ringSparkCount (diffusion);
         Sparks batch;
         for (int n = 0; n < sparks; ++n)
             batch.add (Figures::ringSpark (projection, n, sparks, pulse, diffusion));
         canvas.fillDots (batch.centres.data(), batch.count, 2.0f);
-        canvas.setColour (baseColour);
+        useCopyColour (canvas, copy, baseAlpha);
     }
 
-    canvas.setColour (Colours::at (copy.colour, 0.9f * copy.alpha));
+    useCopyColour (canvas, copy, 0.9f * copy.alpha);
     drawDots (canvas, projected (projection, Figures::ringPoles), 7.0f);
 }
 
@@ -628,7 +654,7 @@ void ReverbVisualizerComponent::paintIcosahedron (VisualizerCanvas& canvas, cons
     const auto level = state.levelSmoothed, epic = state.epicSmoothed, diffusion = state.diffusionSmoothed;
     const auto pulse = state.pulsePhase;
     const VisualizerProjection projection (copy.angle, copy.offset, copy.core, copy.radius);
-    const auto lineColour = Colours::at (copy.colour, (0.4f + 0.35f * level) * copy.alpha);
+    const auto lineAlpha = (0.4f + 0.35f * level) * copy.alpha;
     const auto vertices = Figures::icosahedronVertices (pulse, level, diffusion);
     const auto edges = Figures::icosahedronEdges (vertices);
     const auto points = projected (projection, vertices);
@@ -638,25 +664,25 @@ void ReverbVisualizerComponent::paintIcosahedron (VisualizerCanvas& canvas, cons
     {
         // The inner figure turns the other way, slower, with the outer figure's edges.
         const VisualizerProjection inner (-0.8f * copy.angle, copy.offset, copy.core, copy.radius);
-        canvas.setColour (Colours::at (Colours::hotPink, 0.2f * epic));
+        useSharedColour (canvas, copy, Colours::at (Colours::hotPink, 0.2f * epic));
         drawEdges (canvas, projected (inner, Figures::scaled (vertices, 0.65f)), edges, 0.8f);
-        canvas.setColour (lineColour);
+        useCopyColour (canvas, copy, lineAlpha);
     }
 
     drawEdges (canvas, points, edges, 1.0f + 1.8f * level);
 
     if (diffusion > 0.1f && newest)
     {
-        canvas.setColour (Colours::at (copy.colour, 0.45f * diffusion));
+        useCopyColour (canvas, copy, 0.45f * diffusion);
         const auto sparks = Figures::icosahedronSparkCount (diffusion);
         Sparks batch;
         for (int i = 0; i < (int)points.size(); ++i)
             for (int n = 0; n < sparks; ++n)
                 batch.add (Figures::icosahedronSpark (points[(size_t)i], n, i, pulse, diffusion));
         canvas.fillDots (batch.centres.data(), batch.count, 2.0f);
-        canvas.setColour (lineColour);
+        useCopyColour (canvas, copy, lineAlpha);
     }
 
-    canvas.setColour (Colours::at (copy.colour, (0.75f + 0.2f * level) * copy.alpha));
+    useCopyColour (canvas, copy, (0.75f + 0.2f * level) * copy.alpha);
     drawDots (canvas, points, 3.0f + 3.5f * level);
 }

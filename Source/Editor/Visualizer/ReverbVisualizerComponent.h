@@ -92,7 +92,12 @@ private:
         juce::Colour colour;
         int trail;
         float alpha;
+        std::optional<juce::Colour> pairedColour; // the right copy's, where it coincides with this one
     };
+    // The copy's colour at an alpha, and its paired copy's at the same alpha.
+    static void useCopyColour (VisualizerCanvas&, const Copy&, float alpha);
+    // A colour both copies take.
+    static void useSharedColour (VisualizerCanvas&, const Copy&, juce::Colour);
     void paintFigure (VisualizerCanvas&, const Copy&) const;
     void paintCube (VisualizerCanvas&, const Copy&) const;
     void paintRings (VisualizerCanvas&, const Copy&) const;

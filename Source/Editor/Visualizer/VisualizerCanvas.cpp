@@ -1053,11 +1053,19 @@ VisualizerCanvas::VisualizerCanvas (const juce::Image& frame, const juce::Affine
 void VisualizerCanvas::setColour (juce::Colour newColour) noexcept
 {
     colour = newColour;
+    secondColour.reset();
     gradientFill = false;
+}
+
+void VisualizerCanvas::setColours (juce::Colour first, juce::Colour second) noexcept
+{
+    setColour (first);
+    secondColour = second;
 }
 
 void VisualizerCanvas::setGradientFill (const juce::ColourGradient& newGradient)
 {
+    secondColour.reset();
     gradient = newGradient;
     gradientFill = true;
     composedGradient = nullptr;
@@ -1144,10 +1152,16 @@ void VisualizerCanvas::drawLine (juce::Line<float> line, float lineThickness)
 {
     if (! gradientFill)
     {
-        ImageSink sink (pixels, colour.getPixelARGB());
         const auto start = line.getStart().transformedBy (toDevice), end = line.getEnd().transformedBy (toDevice);
         const auto half = 0.5f * lineThickness * pixelScale;
-        LineCoverage (start, end, half).draw (pixels.width, pixels.height, sink);
+        const LineCoverage coverage (start, end, half);
+        ImageSink sink (pixels, colour.getPixelARGB());
+        coverage.draw (pixels.width, pixels.height, sink);
+        if (secondColour.has_value())
+        {
+            ImageSink second (pixels, secondColour->getPixelARGB());
+            coverage.draw (pixels.width, pixels.height, second);
+        }
         if (drawnTiles != nullptr)
             drawnTiles->add (limitsFor (juce::Rectangle<float> (start, end).expanded (half)));
         return;
@@ -1264,6 +1278,9 @@ void VisualizerCanvas::blendMask (const CoverageMask& mask)
     // share can pass the colour's own alpha.
     const auto area = mask.getArea();
     const auto pixel = colour.withAlpha ((juce::uint8)255).getPixelARGB();
+    // A second colour at the same alpha blends over the first with the same shares.
+    jassert (! secondColour.has_value() || secondColour->getAlpha() == colour.getAlpha());
+    const auto second = secondColour.value_or (colour).withAlpha ((juce::uint8)255).getPixelARGB();
     if (area.isEmpty())
         return;
     markDrawn (mask);
@@ -1271,11 +1288,13 @@ void VisualizerCanvas::blendMask (const CoverageMask& mask)
     {
         WidePixels::blendMask ({ pixels.data, pixels.lineStride, pixels.width, mask.row (area.getY()) + area.getX(),
                                  mask.getRowStride(), mask.touchedWords (area.getY()), mask.getWordsPerRow(), area.getX(),
-                                 area.getY(), area.getBottom(), pixel.getNativeARGB() });
+                                 area.getY(), area.getBottom(), pixel.getNativeARGB(), second.getNativeARGB(),
+                                 secondColour.has_value() });
         return;
     }
 #if NIMBARA_CANVAS_SSE2
     const auto colours = _mm_set1_epi32 ((int)pixel.getNativeARGB());
+    const auto secondColours = _mm_set1_epi32 ((int)second.getNativeARGB());
 #endif
     for (int y = area.getY(); y < area.getBottom(); ++y)
     {
@@ -1286,11 +1305,17 @@ void VisualizerCanvas::blendMask (const CoverageMask& mask)
             if (x + 4 <= pixels.width)
             {
                 storeLevels (line + x, colours, _mm_loadu_ps (cover + x));
+                if (secondColour.has_value())
+                    storeLevels (line + x, secondColours, _mm_loadu_ps (cover + x));
                 return;
             }
 #endif
             for (const auto end = juce::jmin (x + 4, pixels.width); x < end; ++x)
+            {
                 blendOne (line[x], pixel, amountFor (levelFor (cover[x])));
+                if (secondColour.has_value())
+                    blendOne (line[x], second, amountFor (levelFor (cover[x])));
+            }
         });
     }
 }
@@ -1350,6 +1375,8 @@ void VisualizerCanvas::fillEdgeTable (const juce::EdgeTable& shape)
     if (! gradientFill)
     {
         fillWith (shape, pixels, SolidColour { colour.getPixelARGB() }, drawnTiles);
+        if (secondColour.has_value())
+            fillWith (shape, pixels, SolidColour { secondColour->getPixelARGB() }, nullptr);
         return;
     }
 

@@ -6,6 +6,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
+#include <optional>
 #include <vector>
 
 // Draws into an ARGB image held in device pixels (the visualiser's frame) with a subset of
@@ -27,6 +28,9 @@ public:
                       TileMap* drawn = nullptr);
 
     void setColour (juce::Colour) noexcept;
+    // Shapes in a solid colour are drawn twice, in `first` and then in `second` (two figures of the
+    // same shapes in two colours, one over the other), each in one pass over its pixels.
+    void setColours (juce::Colour first, juce::Colour second) noexcept;
     void setGradientFill (const juce::ColourGradient&);
     // The same gradient, for fills straight onto pixels that `composed` (of the frame's size) holds
     // within `composedArea` (device pixels) with this gradient already blended over them: a pixel
@@ -88,6 +92,7 @@ private:
     TileMap* const drawnTiles;
 
     juce::Colour colour;
+    std::optional<juce::Colour> secondColour;
     bool gradientFill = false;
     juce::ColourGradient gradient;
     const juce::Image* composedGradient = nullptr;

@@ -8,7 +8,8 @@ std::atomic<bool> allowed { true };
 
 #if NIMBARA_WIDE_PIXELS
 // `count` (at most 8) pixels from `line`, through a copy in registers.
-NIMBARA_AVX2 void blendSome (std::uint32_t* line, const float* cover, int count, __m256i colours) noexcept
+NIMBARA_AVX2 void blendSome (std::uint32_t* line, const float* cover, int count, __m256i colours,
+                             const __m256i* secondColours) noexcept
 {
     // Unaligned: not every system's compiler aligns the stack to 32 bytes.
     std::uint32_t pixels[8] = {};
@@ -21,8 +22,10 @@ NIMBARA_AVX2 void blendSome (std::uint32_t* line, const float* cover, int count,
     __m256i amounts;
     if (! WidePixels::amountsFor (_mm256_loadu_ps (covers), amounts))
         return;
-    _mm256_storeu_si256 ((__m256i*)pixels,
-                         WidePixels::blendEight (_mm256_loadu_si256 ((const __m256i*)pixels), colours, amounts));
+    auto blended = WidePixels::blendEight (_mm256_loadu_si256 ((const __m256i*)pixels), colours, amounts);
+    if (secondColours != nullptr)
+        blended = WidePixels::blendEight (blended, *secondColours, amounts);
+    _mm256_storeu_si256 ((__m256i*)pixels, blended);
     for (int i = 0; i < count; ++i)
         line[i] = pixels[i];
 }
@@ -30,6 +33,7 @@ NIMBARA_AVX2 void blendSome (std::uint32_t* line, const float* cover, int count,
 NIMBARA_AVX2 void blendRows (const WidePixels::MaskRows& rows) noexcept
 {
     const auto colours = _mm256_set1_epi32 ((int)rows.colour);
+    const auto secondColours = _mm256_set1_epi32 ((int)rows.secondColour);
     for (int y = rows.top; y < rows.bottom; ++y)
     {
         auto* line = reinterpret_cast<std::uint32_t*> (rows.pixels + (std::ptrdiff_t)y * rows.lineStride);
@@ -50,13 +54,16 @@ NIMBARA_AVX2 void blendRows (const WidePixels::MaskRows& rows) noexcept
                     if (WidePixels::amountsFor (_mm256_loadu_ps (cover + x), amounts))
                     {
                         auto* target = reinterpret_cast<__m256i*> (line + x);
-                        _mm256_storeu_si256 (target, WidePixels::blendEight (_mm256_loadu_si256 (target), colours, amounts));
+                        auto blended = WidePixels::blendEight (_mm256_loadu_si256 (target), colours, amounts);
+                        if (rows.twice)
+                            blended = WidePixels::blendEight (blended, secondColours, amounts);
+                        _mm256_storeu_si256 (target, blended);
                     }
                     continue;
                 }
                 const auto count = rows.width - x < 4 ? rows.width - x : 4;
                 if (count > 0)
-                    blendSome (line + x, cover + x, count, colours);
+                    blendSome (line + x, cover + x, count, colours, rows.twice ? &secondColours : nullptr);
             }
     }
     _mm256_zeroupper();

@@ -38,10 +38,12 @@ public:
         int wordsPerRow;             // words of groups a row
         int left, top, bottom;       // the mask's area (device pixels), left a multiple of four
         std::uint32_t colour;        // native ARGB, at full opacity
+        std::uint32_t secondColour;  // the same, blended over the first with the same shares
+        bool twice;                  // whether the second colour is blended too
     };
 
-    // Blends every touched group of the mask's rows into the frame, as the colour's share. Only
-    // where available().
+    // Blends every touched group of the mask's rows into the frame, as the colour's share (and
+    // then the second colour's, where twice). Only where available().
     static void blendMask (const MaskRows&) noexcept;
 
     // `count` four-byte pixels to three-byte ones: each pixel's first three bytes, in order (the
