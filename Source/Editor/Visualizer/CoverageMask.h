@@ -46,13 +46,6 @@ public:
     // Floats from one row's coverages to the next's.
     int getRowStride() const noexcept { return stride; }
 
-    // Marks the groups of four pixels from device x (a multiple of four) to the one holding
-    // device pixel end - 1 as holding coverage, given their row's words.
-    void touch (std::uint64_t* words, int x, int end) const noexcept
-    {
-        BitWords::setRange (words, (x - area.getX()) >> 2, (end - 1 - area.getX()) >> 2);
-    }
-
     // Calls f (x) for the device x of each touched group of row y, from left to right.
     template <typename Function>
     void forEachTouched (int y, Function&& f) const

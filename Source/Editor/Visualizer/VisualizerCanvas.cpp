@@ -416,14 +416,8 @@ void fillWith (const juce::EdgeTable& shape, const juce::Image::BitmapData& data
     fill.flush();
 }
 
-// floor and ceil of values well within int's range. Without SSE4.1 std::floor is a call to the
-// library, and there are two on every row of every line and dot.
-inline int floorToInt (float v) noexcept
-{
-    const auto t = (int)v;
-    return t - (v < (float)t ? 1 : 0);
-}
-
+// ceil of a value well within int's range. Without SSE4.1 std::ceil is a call to the library,
+// and there is one on every row of every line and dot.
 inline int ceilToInt (float v) noexcept
 {
     const auto t = (int)v;
@@ -434,7 +428,8 @@ inline int ceilToInt (float v) noexcept
 // touches, within `size` pixels.
 inline std::pair<int, int> pixelsFor (float low, float high, int size) noexcept
 {
-    return { floorToInt (juce::jmax (0.0f, low)), ceilToInt (juce::jmin ((float)size, high)) };
+    // At or above 0, truncating is flooring.
+    return { (int)juce::jmax (0.0f, low), ceilToInt (juce::jmin ((float)size, high)) };
 }
 
 // A coverage in [0, 1] as the framework's 8-bit level.
@@ -853,7 +848,11 @@ struct MaskSink
     // one of the mask's groups. Lanes before the row's first pixel cover nothing.
     static int startOf (int first) noexcept { return first & ~3; }
     // The row's pixels from x to end are about to take coverage: their groups are marked at once.
-    void covers (int x, int end) noexcept { mask.touch (words, x, end); }
+    void covers (int x, int end) noexcept
+    {
+        // Bit b of a row's words is the group at device x maskLeft + 4 b.
+        BitWords::setRange (words, (x - maskLeft) >> 2, (end - 1 - maskLeft) >> 2);
+    }
     void one (int x, float cover) noexcept
     {
         const auto share = cover * alpha;
@@ -885,7 +884,7 @@ struct MaskSink
 
     CoverageMask& mask;
     const float alpha;
-    const int rowStride = mask.getRowStride(), wordsPerRow = mask.getWordsPerRow();
+    const int rowStride = mask.getRowStride(), wordsPerRow = mask.getWordsPerRow(), maskLeft = mask.getArea().getX();
     // The mask has room for groups of four that start within the area, so no group is cut short.
     static constexpr int vectorEnd = std::numeric_limits<int>::max();
 #if NIMBARA_CANVAS_SSE2
