@@ -362,8 +362,8 @@ void ReverbVisualizerComponent::paintPicture (VisualizerCanvas& canvas, const Vi
         // Older copies that coincide (no stereo offset) are one figure in two colours: each of its
         // shapes blends the left copy's colour and then the right's in one pass. (Their edges
         // and dots are faint: where they overlap, the order of the four blends changes a pixel by
-        // a level or two. The newest copy, whose inner figure and sparks cross its edges in
-        // strong colours, is drawn copy by copy.)
+        // a few levels. The newest copy, whose inner figure and sparks cross its edges in strong
+        // colours, is drawn copy by copy.)
         if (offset == 0.0f && j > 0)
         {
             paintFigure (canvas, { angle, 0.0f, layout.core, radius, colours.leftFigure, j, alpha, colours.rightFigure });
