@@ -960,6 +960,11 @@ TEST (VisualizerCanvas, WidePixelsEqualFourPixelCode)
                 gradient.addColour (0.4, juce::Colour (0x50ff5c7a));
                 canvas.setGradientFill (gradient);
                 canvas.fillRect ({ radial ? 30.5f : 0.0f, 0.0f, radial ? 40.0f : 83.0f, 61.0f });
+                // Edges within one pixel, rows within one row, a rectangle of one pixel.
+                for (const auto& r :
+                     { juce::Rectangle<float> (10.2f, 20.7f, 3.1f, 12.4f), juce::Rectangle<float> (40.3f, 5.2f, 20.0f, 0.5f),
+                       juce::Rectangle<float> (5.3f, 7.6f, 0.5f, 0.3f) })
+                    canvas.fillRect (r);
             }
         }
         EXPECT_EQ (compare (pictures[0], pictures[1]).second, 0) << "scale " << scale;

@@ -22,7 +22,7 @@ using Pixel = juce::PixelARGB;
 // 1..254 scales the colour by level / 256, as the framework's blend with an extra alpha does.
 inline int amountFor (int level) noexcept { return level >= 255 ? 256 : level; }
 
-inline void blendOne (Pixel& target, Pixel colour, int amount) noexcept
+forcedinline void blendOne (Pixel& target, Pixel colour, int amount) noexcept
 {
     if (amount >= 256)
         target.blend (colour);
@@ -82,6 +82,43 @@ NIMBARA_AVX2 int blendRunWide (Pixel* line, int x, int end, int amount, const Co
         auto* target = reinterpret_cast<__m256i*> (line + x);
         _mm256_storeu_si256 (target, WidePixels::blendEight (_mm256_loadu_si256 (target), colours.atEight (x), amounts));
     }
+    return x;
+}
+
+// Eight pixels from x: the one at first by `amounts[0]`, the one at edge by `amounts[2]`, the
+// others by `amounts[1]`, and those past last not at all.
+template <typename Colours>
+NIMBARA_AVX2 void blendEdgedEight (Pixel* line, int x, int first, int last, int edge, const int (&amounts)[3],
+                                   const Colours& colours) noexcept
+{
+    const auto xs = _mm256_add_epi32 (_mm256_set1_epi32 (x), _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7));
+    auto lanes = _mm256_blendv_epi8 (_mm256_set1_epi32 (amounts[1]), _mm256_set1_epi32 (amounts[0]),
+                                     _mm256_cmpeq_epi32 (xs, _mm256_set1_epi32 (first)));
+    lanes = _mm256_blendv_epi8 (lanes, _mm256_set1_epi32 (amounts[2]), _mm256_cmpeq_epi32 (xs, _mm256_set1_epi32 (edge)));
+    lanes = _mm256_andnot_si256 (_mm256_cmpgt_epi32 (xs, _mm256_set1_epi32 (last)), lanes);
+    auto* target = reinterpret_cast<__m256i*> (line + x);
+    _mm256_storeu_si256 (target, WidePixels::blendEight (_mm256_loadu_si256 (target), colours.atEight (x), lanes));
+}
+
+// A row's pixels from x to last (inclusive), eight at a time while eight lie within the row's
+// width: the pixel at x by `amounts[0]`, the one at `edge` by `amounts[2]`, the others by
+// `amounts[1]`, and those past last not at all. Only the first and the last groups work out
+// their amounts lane by lane. Returns where it stopped.
+template <typename Colours>
+NIMBARA_AVX2 int blendEdgedRunWide (Pixel* line, int x, int last, int edge, int width, const int (&amounts)[3],
+                                    const Colours& colours) noexcept
+{
+    const auto first = x;
+    if (x <= last && x + 8 <= width)
+    {
+        blendEdgedEight (line, x, first, last, edge, amounts, colours);
+        x += 8;
+    }
+    // Groups wholly before last hold neither the first pixel nor the edge's (edge is last, or
+    // past it).
+    x = blendRunWide (line, x, last, amounts[1], colours);
+    for (; x <= last && x + 8 <= width; x += 8)
+        blendEdgedEight (line, x, first, last, edge, amounts, colours);
     return x;
 }
 #endif
@@ -414,6 +451,54 @@ void fillWith (const juce::EdgeTable& shape, const juce::Image::BitmapData& data
     ComposedFill<Colours> fill { data, colours, tiles, composedPixels, kept, blended };
     shape.iterate (fill);
     fill.flush();
+}
+
+// A rectangle (device pixels, within the picture) filled as the framework's edge table of it
+// fills it (EdgeTable (Rectangle<float>) and its iteration: the same levels, rows and pixels), a
+// row at a time, the edge pixels in the same groups of eight as the run between them: without
+// the edge table's rows to build and walk, and without the edge pixels' and the run's last few
+// pixels' colours worked out one or four at a time. False where AVX2 is not there.
+template <typename Colours>
+bool fillRectangle (juce::Rectangle<float> area, const juce::Image::BitmapData& data, Colours colours, TileMap* tiles)
+{
+#if NIMBARA_WIDE_PIXELS
+    if (! WidePixels::available())
+        return false;
+    const auto x1 = juce::roundToInt (256.0f * area.getX()), x2 = juce::roundToInt (256.0f * area.getRight());
+    const auto top = juce::roundToInt (256.0f * area.getY()) / 256;
+    const auto y1 = juce::roundToInt (256.0f * area.getY()) - 256 * top;
+    const auto y2 = juce::roundToInt (256.0f * area.getBottom()) - 256 * top;
+    if (x2 <= x1 || y2 <= y1)
+        return true;
+    const auto lastRow = y2 / 256;
+    for (int row = 0; row <= lastRow; ++row)
+    {
+        const auto level = lastRow == 0 ? y2 - y1 : row == 0 ? 255 - (y1 & 255) : row == lastRow ? (y2 & 255) : 255;
+        const auto y = top + row;
+        if (level <= 0 || y >= data.height)
+            continue;
+        colours.setY (y);
+        auto* line = reinterpret_cast<Pixel*> (data.getLinePointer (y));
+        const auto first = x1 / 256, end = x2 / 256; // the pixels holding the edges
+        // The edge pixels' levels as the iteration adds them up; a pixel at 255 or more is covered.
+        const auto firstLevel = first == end ? ((x2 - x1) * level) / 256 : ((256 - (x1 & 255)) * level) / 256;
+        const auto lastLevel = first == end ? firstLevel : ((x2 & 255) * level) / 256;
+        const auto last = lastLevel > 0 ? end : end - 1;
+        const auto from = firstLevel > 0 ? first : first + 1;
+        if (from > last)
+            continue;
+        const int amounts[3] { amountFor (firstLevel), amountFor (level), amountFor (lastLevel) };
+        auto x = blendEdgedRunWide (line, first, last, end, data.width, amounts, colours);
+        for (; x <= last; ++x)
+            blendOne (line[x], colours.at (x), x == end ? amounts[2] : x == first ? amounts[0] : amounts[1]);
+        if (tiles != nullptr)
+            tiles->addSpan (y, from, last + 1 - from);
+    }
+    return true;
+#else
+    juce::ignoreUnused (area, data, colours, tiles);
+    return false;
+#endif
 }
 
 // ceil of a value well within int's range. Without SSE4.1 std::ceil is a call to the library,
@@ -1106,8 +1191,23 @@ void VisualizerCanvas::fillPath (const juce::Path& path)
 void VisualizerCanvas::fillRect (juce::Rectangle<float> area)
 {
     const auto device = area.transformedBy (toDevice);
-    if (! limitsFor (device).isEmpty())
-        fillEdgeTable (juce::EdgeTable (device.getIntersection ({ 0.0f, 0.0f, (float)pixels.width, (float)pixels.height })));
+    if (limitsFor (device).isEmpty())
+        return;
+    const auto within = device.getIntersection ({ 0.0f, 0.0f, (float)pixels.width, (float)pixels.height });
+    // A gradient over a rectangle (the light shafts) without building its edge table.
+    if (gradientFill && composedGradient == nullptr && ! within.isEmpty())
+    {
+        const auto entries = prepareGradient();
+        const auto filled =
+            gradient.isRadial
+                ? fillRectangle (within, pixels, RadialColours (gradientStart, gradientEnd, lookupTable.data(), entries - 1),
+                                 drawnTiles)
+                : fillRectangle (within, pixels, LinearColours (gradientStart, gradientEnd, lookupTable.data(), entries - 1),
+                                 drawnTiles);
+        if (filled)
+            return;
+    }
+    fillEdgeTable (juce::EdgeTable (within));
 }
 
 void VisualizerCanvas::fillDeviceArea (juce::Rectangle<int> area)
@@ -1379,15 +1479,8 @@ void VisualizerCanvas::fillEdgeTable (const juce::EdgeTable& shape)
         return;
     }
 
-    // As the framework's renderer does: sampled at pixel centres, with a table of colours three
-    // entries per pixel of the gradient's length.
-    const auto toPixelCentres = toDevice.translated (-0.5f, -0.5f);
-    const auto p1 = gradient.point1.transformedBy (toPixelCentres);
-    const auto p2 = gradient.point2.transformedBy (toPixelCentres);
-    const auto entries =
-        juce::jlimit (1, juce::jmax (1, (gradient.getNumColours() - 1) << 8), 3 * (int)p1.getDistanceFrom (p2));
-    lookupTable.resize ((size_t)entries);
-    gradient.createLookupTable (lookupTable.data(), entries);
+    const auto entries = prepareGradient();
+    const auto p1 = gradientStart, p2 = gradientEnd;
 
     const auto* composed =
         composedGradient != nullptr && composedArea.contains (shape.getMaximumBounds()) ? composedGradient : nullptr;
@@ -1398,4 +1491,18 @@ void VisualizerCanvas::fillEdgeTable (const juce::EdgeTable& shape)
     else
         fillWith (shape, pixels, LinearColours (p1, p2, lookupTable.data(), entries - 1), drawnTiles, composed, kept,
                   blendedColumns);
+}
+
+int VisualizerCanvas::prepareGradient()
+{
+    // As the framework's renderer does: sampled at pixel centres, with a table of colours three
+    // entries per pixel of the gradient's length.
+    const auto toPixelCentres = toDevice.translated (-0.5f, -0.5f);
+    gradientStart = gradient.point1.transformedBy (toPixelCentres);
+    gradientEnd = gradient.point2.transformedBy (toPixelCentres);
+    const auto entries = juce::jlimit (1, juce::jmax (1, (gradient.getNumColours() - 1) << 8),
+                                       3 * (int)gradientStart.getDistanceFrom (gradientEnd));
+    lookupTable.resize ((size_t)entries);
+    gradient.createLookupTable (lookupTable.data(), entries);
+    return entries;
 }

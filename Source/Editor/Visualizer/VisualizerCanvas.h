@@ -76,6 +76,8 @@ public:
 
 private:
     void fillEdgeTable (const juce::EdgeTable&);
+    // The gradient's table of colours and its ends in device pixels; returns its entries.
+    int prepareGradient();
     // The kept mask that holds `batch`, or the least recently used one started over `deviceBounds`.
     CoverageMask& maskFor (const CoverageMask::Batch& batch, juce::Rectangle<float> deviceBounds);
     // Blends the batch's mask, made first by `gather (mask)` unless a kept mask holds the batch.
@@ -99,5 +101,6 @@ private:
     juce::Rectangle<int> composedArea, keptArea;
     Columns blendedColumns;                   // left to right and apart, empty ones last
     std::vector<juce::PixelARGB> lookupTable; // the gradient's colours; its storage is kept from fill to fill
+    juce::Point<float> gradientStart, gradientEnd;
     juce::Path scratchPath, strokeScratch, shapeScratch;
 };
