@@ -35,8 +35,8 @@ public:
         return values.data() + (size_t)(y - area.getY()) * (size_t)stride - area.getX();
     }
 
-    // The words of row y in which a batch marks the groups it touches: bit b of word w is the group at device x
-    // area.getX() + 4 (64 w + b).
+    // The words of row y in which a batch marks the groups it touches: bit b of word w is the
+    // group at device x area.getX() + 4 (64 w + b).
     std::uint64_t* touchedWords (int y) noexcept { return groups.data() + (size_t)(y - area.getY()) * (size_t)wordsPerRow; }
     const std::uint64_t* touchedWords (int y) const noexcept
     {

@@ -457,19 +457,17 @@ void fillWith (const juce::EdgeTable& shape, const juce::Image::BitmapData& data
 // fills it (EdgeTable (Rectangle<float>) and its iteration: the same levels, rows and pixels), a
 // row at a time, the edge pixels in the same groups of eight as the run between them: without
 // the edge table's rows to build and walk, and without the edge pixels' and the run's last few
-// pixels' colours worked out one or four at a time. False where AVX2 is not there.
-template <typename Colours>
-bool fillRectangle (juce::Rectangle<float> area, const juce::Image::BitmapData& data, Colours colours, TileMap* tiles)
-{
+// pixels' colours worked out one or four at a time. Only where WidePixels::available().
 #if NIMBARA_WIDE_PIXELS
-    if (! WidePixels::available())
-        return false;
+template <typename Colours>
+void fillRectangle (juce::Rectangle<float> area, const juce::Image::BitmapData& data, Colours colours, TileMap* tiles)
+{
     const auto x1 = juce::roundToInt (256.0f * area.getX()), x2 = juce::roundToInt (256.0f * area.getRight());
     const auto top = juce::roundToInt (256.0f * area.getY()) / 256;
     const auto y1 = juce::roundToInt (256.0f * area.getY()) - 256 * top;
     const auto y2 = juce::roundToInt (256.0f * area.getBottom()) - 256 * top;
     if (x2 <= x1 || y2 <= y1)
-        return true;
+        return;
     const auto lastRow = y2 / 256;
     for (int row = 0; row <= lastRow; ++row)
     {
@@ -494,12 +492,8 @@ bool fillRectangle (juce::Rectangle<float> area, const juce::Image::BitmapData& 
         if (tiles != nullptr)
             tiles->addSpan (y, from, last + 1 - from);
     }
-    return true;
-#else
-    juce::ignoreUnused (area, data, colours, tiles);
-    return false;
-#endif
 }
+#endif
 
 // ceil of a value well within int's range. Without SSE4.1 std::ceil is a call to the library,
 // and there is one on every row of every line and dot.
@@ -1194,19 +1188,20 @@ void VisualizerCanvas::fillRect (juce::Rectangle<float> area)
     if (limitsFor (device).isEmpty())
         return;
     const auto within = device.getIntersection ({ 0.0f, 0.0f, (float)pixels.width, (float)pixels.height });
+#if NIMBARA_WIDE_PIXELS
     // A gradient over a rectangle (the light shafts) without building its edge table.
-    if (gradientFill && composedGradient == nullptr && ! within.isEmpty())
+    if (gradientFill && composedGradient == nullptr && ! within.isEmpty() && WidePixels::available())
     {
         const auto entries = prepareGradient();
-        const auto filled =
-            gradient.isRadial
-                ? fillRectangle (within, pixels, RadialColours (gradientStart, gradientEnd, lookupTable.data(), entries - 1),
-                                 drawnTiles)
-                : fillRectangle (within, pixels, LinearColours (gradientStart, gradientEnd, lookupTable.data(), entries - 1),
-                                 drawnTiles);
-        if (filled)
-            return;
+        if (gradient.isRadial)
+            fillRectangle (within, pixels, RadialColours (gradientStart, gradientEnd, lookupTable.data(), entries - 1),
+                           drawnTiles);
+        else
+            fillRectangle (within, pixels, LinearColours (gradientStart, gradientEnd, lookupTable.data(), entries - 1),
+                           drawnTiles);
+        return;
     }
+#endif
     fillEdgeTable (juce::EdgeTable (within));
 }
 
@@ -1480,17 +1475,16 @@ void VisualizerCanvas::fillEdgeTable (const juce::EdgeTable& shape)
     }
 
     const auto entries = prepareGradient();
-    const auto p1 = gradientStart, p2 = gradientEnd;
 
     const auto* composed =
         composedGradient != nullptr && composedArea.contains (shape.getMaximumBounds()) ? composedGradient : nullptr;
     const auto kept = composed != nullptr ? keptArea : juce::Rectangle<int>();
     if (gradient.isRadial)
-        fillWith (shape, pixels, RadialColours (p1, p2, lookupTable.data(), entries - 1), drawnTiles, composed, kept,
-                  blendedColumns);
+        fillWith (shape, pixels, RadialColours (gradientStart, gradientEnd, lookupTable.data(), entries - 1), drawnTiles,
+                  composed, kept, blendedColumns);
     else
-        fillWith (shape, pixels, LinearColours (p1, p2, lookupTable.data(), entries - 1), drawnTiles, composed, kept,
-                  blendedColumns);
+        fillWith (shape, pixels, LinearColours (gradientStart, gradientEnd, lookupTable.data(), entries - 1), drawnTiles,
+                  composed, kept, blendedColumns);
 }
 
 int VisualizerCanvas::prepareGradient()
