@@ -6,9 +6,11 @@
 // alternate (`--rounds`, each S / rounds long), so that a change in the machine's other load
 // during the run falls on both alike; each round's difference is printed too, to show the noise.
 //
-// Usage: nimbara-editor-cost MODULE.vst3 [--seconds S] [--rounds N] [--size WxH] [--set ID=TEXT ...]
+// Usage: nimbara-editor-cost MODULE.vst3 [--seconds S] [--rounds N] [--size WxH] [--set ID=TEXT ...] [--empty]
 //   S is the time closed and the time open (each in all); N rounds of closed, then open.
 //   --set gives a parameter its value as the plug-in's own text ("Cave", "100", "30").
+//   --empty opens the host's window with nothing of the plug-in's in it: what the window itself
+//   costs the process (its own vertical-blank timer, its paints), the floor under any editor.
 // Needs an X display with a window manager. A benchmark to run by hand: nothing is asserted.
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -27,6 +29,7 @@ struct Options
     double seconds = 20.0;
     int rounds = 4;
     int width = 1120, height = 680;
+    bool empty = false; // the host's window alone, holding nothing of the plug-in's
     juce::StringPairArray settings;
 };
 
@@ -51,6 +54,8 @@ Options parse (const juce::StringArray& args)
             options.width = size.upToFirstOccurrenceOf ("x", false, false).getIntValue();
             options.height = size.fromFirstOccurrenceOf ("x", false, false).getIntValue();
         }
+        else if (arg == "--empty")
+            options.empty = true;
         else if (arg == "--set")
         {
             const auto setting = next();
@@ -65,7 +70,7 @@ Options parse (const juce::StringArray& args)
     if (! options.module.exists() || options.seconds <= 0.0 || options.rounds <= 0 || options.width <= 0
         || options.height <= 0)
         throw std::runtime_error (
-            "usage: nimbara-editor-cost MODULE.vst3 [--seconds S] [--rounds N] [--size WxH] [--set ID=TEXT]");
+            "usage: nimbara-editor-cost MODULE.vst3 [--seconds S] [--rounds N] [--size WxH] [--set ID=TEXT] [--empty]");
     return options;
 }
 
@@ -133,6 +138,14 @@ private:
     std::thread thread;
 };
 
+// What an empty window of the host's shows: the cost of the window itself, with nothing of the
+// plug-in's in it.
+struct EmptyWindowContent : juce::Component
+{
+    EmptyWindowContent() { setOpaque (true); }
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
+};
+
 // The process's CPU time and the wall time while the message loop ran for `seconds`.
 struct Usage
 {
@@ -188,7 +201,11 @@ int run (const Options& options)
         const auto closedRound = measure (stretch);
         closed += closedRound;
 
-        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+        std::unique_ptr<juce::Component> editor;
+        if (options.empty)
+            editor = std::make_unique<EmptyWindowContent>();
+        else
+            editor.reset (instance->createEditorIfNeeded());
         if (editor == nullptr)
             throw std::runtime_error ("the plug-in made no editor");
         editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);

@@ -193,11 +193,10 @@ juce::RectangleList<int> ReverbVisualizerComponent::renderFrame (const DeviceMap
     const auto& previous = drawnFrames[1 - nextDrawn];
     auto& drawnBase = drawnBases[nextDrawn];
     const auto& previousBase = drawnBases[1 - nextDrawn];
-    if (sized (drawn, juce::Image::ARGB))
-        drawnBase.reset();
     // With a backdrop every pixel is opaque, and the window's renderer copies the frame's rows
     // (LayerCache::drawDevicePixels): four bytes a pixel, as the window holds them.
-    const auto newShown = sized (shownFrame, juce::Image::ARGB);
+    if (sized (drawn, juce::Image::ARGB))
+        drawnBase.reset();
 
     const auto& still = card.render (w, h, toDevice, { frameWidth, frameHeight }, key.backdropVersion,
                                      [&] (juce::Graphics& layer) { paintStillLayer (layer); });
@@ -244,12 +243,11 @@ juce::RectangleList<int> ReverbVisualizerComponent::renderFrame (const DeviceMap
         paintPicture (canvas, layout, colours, wave);
     }
 
-    // Only where this frame differs from the one drawn before does the shown frame change, and
-    // only there is the window repainted. Where neither frame was drawn into, both hold the same
-    // base.
+    // The window shows this frame from now on, but only where it differs from the one drawn
+    // before is it repainted. Where neither frame was drawn into, both hold the same base.
     juce::RectangleList<int> changed;
-    const auto comparable = ! newShown && previous.isValid() && previous.getBounds() == drawn.getBounds()
-                            && shownKey.mapping == mapping && shownKey.width == w && shownKey.height == h;
+    const auto comparable = previous.isValid() && previous.getBounds() == drawn.getBounds() && shownKey.mapping == mapping
+                            && shownKey.width == w && shownKey.height == h;
     if (comparable)
     {
         const TileMap* within = nullptr;
@@ -260,18 +258,14 @@ juce::RectangleList<int> ReverbVisualizerComponent::renderFrame (const DeviceMap
             within = &comparedTiles;
         }
         const auto fromDevice = toDevice.inverted();
-        const Pixels shownPixels (shownFrame, Pixels::readWrite);
+        // Device tiles back to the component's coordinates, rounded outwards. They may overlap by
+        // a pixel: fewRegions joins them anyway, and merging each into the list would cost more.
         for (const auto& tile : FrameDifference::changedTiles (previous, drawn, TileMap::tileSize, within))
-        {
-            copyPixels (drawnPixels, shownPixels, tile);
-            // Device tiles back to the component's coordinates, rounded outwards.
-            changed.add (tile.toFloat().transformedBy (fromDevice).getSmallestIntegerContainer().expanded (1));
-        }
+            changed.addWithoutMerging (tile.toFloat().transformedBy (fromDevice).getSmallestIntegerContainer().expanded (1));
         changed.clipTo (getLocalBounds());
     }
     else
     {
-        copyPixels (drawnPixels, Pixels (shownFrame, Pixels::readWrite), drawn.getBounds());
         changed.add (getLocalBounds());
     }
 
@@ -290,7 +284,7 @@ void ReverbVisualizerComponent::paint (juce::Graphics& g)
     // Normally the tick has drawn the frame; a new size or pixel grid, or settings that changed
     // since, draw it now. Whatever of it lies outside this paint's area reaches the window with
     // the next tick.
-    if (! (shownFrame.isValid() && shownKey == keyFor (mapping)))
+    if (! (latestFrame().isValid() && shownKey == keyFor (mapping)))
     {
         renderFrame (mapping);
         repaintAllNextTick = ! g.getClipBounds().contains (getLocalBounds());
@@ -307,13 +301,13 @@ void ReverbVisualizerComponent::paint (juce::Graphics& g)
         {
             const juce::Graphics::ScopedSaveState savedForArea (g);
             g.reduceClipRegion (area);
-            LayerCache::drawDevicePixels (g, shownFrame, mapping, opaque);
+            LayerCache::drawDevicePixels (g, latestFrame(), mapping, opaque);
         }
     for (const auto& area : askedToRepaint)
         g.excludeClipRegion (area);
     askedToRepaint.clear();
     if (! g.isClipEmpty())
-        LayerCache::drawDevicePixels (g, shownFrame, mapping, opaque);
+        LayerCache::drawDevicePixels (g, latestFrame(), mapping, opaque);
 }
 
 void ReverbVisualizerComponent::paintStillLayer (juce::Graphics& g) const

@@ -136,9 +136,12 @@ private:
     juce::uint32 ticks = 0; // animation frames so far
     // The picture in device pixels. A frame is drawn once per tick into one of two ARGB images,
     // alternately, and compared with the other (the last frame): only where they differ does
-    // the shown frame (the window's copy, RGB when opaque) change and the window repaint.
-    juce::Image drawnFrames[2], shownFrame;
+    // the window repaint. The window paints from the last frame drawn: each frame is whole (its
+    // base and its picture), and whatever of it differs from what the window shows lies in the
+    // areas the ticks since its last paint asked for.
+    juce::Image drawnFrames[2];
     int nextDrawn = 0;
+    const juce::Image& latestFrame() const noexcept { return drawnFrames[1 - nextDrawn]; }
     // What a drawn frame holds before its picture: the still layer, and within `kept` the wave's
     // fill (stillWithWaveGradient as blended for the `composedBlends`th time). A frame holds its
     // base outside the tiles its picture was drawn into (drawnTiles), so only those are restored
