@@ -639,7 +639,11 @@ private:
     void steepRows (int top, int bottom, int width, Sink& sink) const noexcept
     {
         if (numSamples == 1)
+#if NIMBARA_CANVAS_SSE2
+            steepRowsOfOneSample<tilted> (top, bottom, width, sink);
+#else
             rows (top, bottom, sink, [&] (int y) { steepRow<1, tilted> (y, width, sink); });
+#endif
         else if (numSamples == 2)
             rows (top, bottom, sink, [&] (int y) { steepRow<2, tilted> (y, width, sink); });
         else if (numSamples == 3)
@@ -647,6 +651,77 @@ private:
         else
             rows (top, bottom, sink, [&] (int y) { steepRow<4, tilted> (y, width, sink); });
     }
+
+#if NIMBARA_CANVAS_SSE2
+    // A line of one sample a row (steeper than 45 degrees: most rows of most figures). Its rows'
+    // spans are worked out four rows at a time, one row a lane, each as steepRow<1> works out its
+    // sample's (which would leave three lanes unused): the same coverages, for half the work a row.
+    template <bool tilted, typename Sink>
+    void steepRowsOfOneSample (int top, int bottom, int width, Sink& sink) const noexcept
+    {
+        alignas (16) float firsts[4], lasts[4];
+        alignas (16) int starts[4], ends[4];
+        rows (top, bottom, sink, [&] (int y) {
+            const auto k = (y - top) & 3;
+            if (k == 0)
+                spansOfFourRows<tilted> (y, width, firsts, lasts, starts, ends);
+            rowOfOneSample (starts[k], ends[k], firsts[k], lasts[k], sink);
+        });
+    }
+
+    // Rows y to y + 3: the sample's span in each, and the pixels [start, end) it reaches.
+    template <bool tilted>
+    void spansOfFourRows (int y, int width, float* firsts, float* lasts, int* starts, int* ends) const noexcept
+    {
+        const auto v = _mm_add_ps (_mm_add_ps (_mm_set1_ps ((float)y), _mm_set_ps (3.0f, 2.0f, 1.0f, 0.0f)),
+                                   _mm_set1_ps (sampleOffsets[0]));
+        const auto centre = _mm_add_ps (_mm_set1_ps (centreBase), _mm_mul_ps (v, _mm_set1_ps (centreSlope)));
+        auto first = _mm_sub_ps (centre, _mm_set1_ps (halfSpan));
+        auto last = _mm_add_ps (centre, _mm_set1_ps (halfSpan));
+        if constexpr (tilted)
+        {
+            const auto endStep = _mm_mul_ps (v, _mm_set1_ps (endSlope));
+            first = _mm_max_ps (first, _mm_add_ps (_mm_set1_ps (endLowBase), endStep));
+            last = _mm_min_ps (last, _mm_add_ps (_mm_set1_ps (endHighBase), endStep));
+        }
+        else
+        {
+            const auto outside =
+                _mm_or_ps (_mm_cmplt_ps (v, _mm_set1_ps (endLowBase)), _mm_cmpgt_ps (v, _mm_set1_ps (endHighBase)));
+            last = _mm_or_ps (_mm_and_ps (outside, first), _mm_andnot_ps (outside, last));
+        }
+        _mm_store_ps (firsts, first);
+        _mm_store_ps (lasts, last);
+        // An empty span reaches no pixel; pixelsFor, lane by lane: the first pixel by truncation
+        // (at or above 0), the end by ceiling.
+        const auto nonEmpty = _mm_cmplt_ps (first, last);
+        const auto left = _mm_or_ps (_mm_and_ps (nonEmpty, first), _mm_andnot_ps (nonEmpty, _mm_set1_ps ((float)width)));
+        const auto right = _mm_min_ps (_mm_and_ps (nonEmpty, last), _mm_set1_ps ((float)width));
+        _mm_store_si128 (reinterpret_cast<__m128i*> (starts), _mm_cvttps_epi32 (_mm_max_ps (left, _mm_setzero_ps())));
+        const auto truncated = _mm_cvttps_epi32 (right);
+        const auto above = _mm_castps_si128 (_mm_cmpgt_ps (right, _mm_cvtepi32_ps (truncated)));
+        _mm_store_si128 (reinterpret_cast<__m128i*> (ends), _mm_sub_epi32 (truncated, above));
+    }
+
+    template <typename Sink>
+    static void rowOfOneSample (int first, int end, float firstAt, float lastAt, Sink& sink) noexcept
+    {
+        if (first >= end)
+            return;
+        auto x = sink.startOf (first);
+        sink.covers (x, end);
+        const auto firstV = _mm_set1_ps (firstAt), lastV = _mm_set1_ps (lastAt);
+        const auto one = _mm_set1_ps (1.0f), zero = _mm_setzero_ps(), four = _mm_set1_ps (4.0f);
+        auto from = _mm_add_ps (_mm_set1_ps ((float)x), _mm_set_ps (3.0f, 2.0f, 1.0f, 0.0f));
+        for (; x < end && x + 4 <= sink.vectorEnd; x += 4, from = _mm_add_ps (from, four))
+        {
+            const auto to = _mm_add_ps (from, one);
+            sink.four (x, _mm_max_ps (zero, _mm_sub_ps (_mm_min_ps (to, lastV), _mm_max_ps (from, firstV))));
+        }
+        for (; x < end; ++x)
+            sink.one (x, juce::jmax (0.0f, juce::jmin ((float)x + 1.0f, lastAt) - juce::jmax ((float)x, firstAt)));
+    }
+#endif
 
     // The interval of u the rectangle covers at v (empty if first >= last).
     template <bool tilted>
