@@ -4,10 +4,20 @@
 
 void CoverageMask::start (juce::Rectangle<int> newArea)
 {
+    // Each touched group is cleared with the group after it, eight floats at once: that one was
+    // either touched too (its bit is taken with this one's) or is 0 already. A row holds one group
+    // more than its area, so the pair never leaves the row.
     for (int y = area.getY(); y < area.getBottom(); ++y)
     {
-        auto* r = row (y);
-        forEachTouched (y, [r] (int x) { std::fill (r + x, r + x + 4, 0.0f); });
+        auto* r = values.data() + (size_t)(y - area.getY()) * (size_t)stride;
+        const auto* words = groups.data() + (size_t)(y - area.getY()) * (size_t)wordsPerRow;
+        for (int w = 0; w < wordsPerRow; ++w)
+            for (auto bits = words[w]; bits != 0;)
+            {
+                const auto bit = BitWords::lowestSetBit (bits);
+                std::fill_n (r + 4 * (64 * w + bit), 8, 0.0f);
+                bits &= ~(std::uint64_t { 3 } << bit);
+            }
     }
     std::fill (groups.begin(), groups.end(), 0);
 
