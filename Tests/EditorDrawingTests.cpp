@@ -929,7 +929,9 @@ TEST (VisualizerCanvas, WidePixelsEqualFourPixelCode)
     std::vector<juce::Point<float>> dots;
     for (int i = 0; i < 14; ++i)
         dots.emplace_back (3.0f + 6.1f * (float)i, 8.0f + 3.7f * (float)(i % 5));
-    for (const auto scale : { 1.0f, 1.5f })
+    // At 4 the masks are more than 256 pixels wide: runs of touched groups meet the ends of the
+    // words that mark them.
+    for (const auto scale : { 1.0f, 1.5f, 4.0f })
     {
         const auto width = (int)(83.0f * scale), height = (int)(61.0f * scale);
         std::array<juce::Image, 2> pictures;
