@@ -655,7 +655,7 @@ private:
 #if NIMBARA_CANVAS_SSE2
     // A line of one sample a row (steeper than 45 degrees: most rows of most figures). Its rows'
     // spans are worked out four rows at a time, one row a lane, each as steepRow<1> works out its
-    // sample's (which would leave three lanes unused): the same coverages, for half the work a row.
+    // sample's (which would leave three lanes unused): the same coverages, for less work a row.
     template <bool tilted, typename Sink>
     void steepRowsOfOneSample (int top, int bottom, int width, Sink& sink) const noexcept
     {
@@ -675,21 +675,8 @@ private:
     {
         const auto v = _mm_add_ps (_mm_add_ps (_mm_set1_ps ((float)y), _mm_set_ps (3.0f, 2.0f, 1.0f, 0.0f)),
                                    _mm_set1_ps (sampleOffsets[0]));
-        const auto centre = _mm_add_ps (_mm_set1_ps (centreBase), _mm_mul_ps (v, _mm_set1_ps (centreSlope)));
-        auto first = _mm_sub_ps (centre, _mm_set1_ps (halfSpan));
-        auto last = _mm_add_ps (centre, _mm_set1_ps (halfSpan));
-        if constexpr (tilted)
-        {
-            const auto endStep = _mm_mul_ps (v, _mm_set1_ps (endSlope));
-            first = _mm_max_ps (first, _mm_add_ps (_mm_set1_ps (endLowBase), endStep));
-            last = _mm_min_ps (last, _mm_add_ps (_mm_set1_ps (endHighBase), endStep));
-        }
-        else
-        {
-            const auto outside =
-                _mm_or_ps (_mm_cmplt_ps (v, _mm_set1_ps (endLowBase)), _mm_cmpgt_ps (v, _mm_set1_ps (endHighBase)));
-            last = _mm_or_ps (_mm_and_ps (outside, first), _mm_andnot_ps (outside, last));
-        }
+        __m128 first, last;
+        spansAt<tilted> (v, first, last);
         _mm_store_ps (firsts, first);
         _mm_store_ps (lasts, last);
         // An empty span reaches no pixel; pixelsFor, lane by lane: the first pixel by truncation
@@ -720,6 +707,27 @@ private:
         }
         for (; x < end; ++x)
             sink.one (x, juce::jmax (0.0f, juce::jmin ((float)x + 1.0f, lastAt) - juce::jmax ((float)x, firstAt)));
+    }
+
+    // spanAt for four values of v at once, lane by lane.
+    template <bool tilted>
+    void spansAt (__m128 v, __m128& firsts, __m128& lasts) const noexcept
+    {
+        const auto centre = _mm_add_ps (_mm_set1_ps (centreBase), _mm_mul_ps (v, _mm_set1_ps (centreSlope)));
+        firsts = _mm_sub_ps (centre, _mm_set1_ps (halfSpan));
+        lasts = _mm_add_ps (centre, _mm_set1_ps (halfSpan));
+        if constexpr (tilted)
+        {
+            const auto endStep = _mm_mul_ps (v, _mm_set1_ps (endSlope));
+            firsts = _mm_max_ps (firsts, _mm_add_ps (_mm_set1_ps (endLowBase), endStep));
+            lasts = _mm_min_ps (lasts, _mm_add_ps (_mm_set1_ps (endHighBase), endStep));
+        }
+        else
+        {
+            const auto outside =
+                _mm_or_ps (_mm_cmplt_ps (v, _mm_set1_ps (endLowBase)), _mm_cmpgt_ps (v, _mm_set1_ps (endHighBase)));
+            lasts = _mm_or_ps (_mm_and_ps (outside, firsts), _mm_andnot_ps (outside, lasts));
+        }
     }
 #endif
 
@@ -757,21 +765,8 @@ private:
 #if NIMBARA_CANVAS_SSE2
         // The samples' spans side by side, each lane as spanAt works out its sample's.
         const auto v = _mm_add_ps (_mm_set1_ps ((float)y), _mm_load_ps (sampleOffsets));
-        const auto centre = _mm_add_ps (_mm_set1_ps (centreBase), _mm_mul_ps (v, _mm_set1_ps (centreSlope)));
-        auto firsts = _mm_sub_ps (centre, _mm_set1_ps (halfSpan));
-        auto lasts = _mm_add_ps (centre, _mm_set1_ps (halfSpan));
-        if constexpr (tilted)
-        {
-            const auto endStep = _mm_mul_ps (v, _mm_set1_ps (endSlope));
-            firsts = _mm_max_ps (firsts, _mm_add_ps (_mm_set1_ps (endLowBase), endStep));
-            lasts = _mm_min_ps (lasts, _mm_add_ps (_mm_set1_ps (endHighBase), endStep));
-        }
-        else
-        {
-            const auto outside =
-                _mm_or_ps (_mm_cmplt_ps (v, _mm_set1_ps (endLowBase)), _mm_cmpgt_ps (v, _mm_set1_ps (endHighBase)));
-            lasts = _mm_or_ps (_mm_and_ps (outside, firsts), _mm_andnot_ps (outside, lasts));
-        }
+        __m128 firsts, lasts;
+        spansAt<tilted> (v, firsts, lasts);
         // Lanes past the samples, and empty spans, reach no pixel.
         const auto used = _mm_castsi128_ps (_mm_cmplt_epi32 (_mm_set_epi32 (3, 2, 1, 0), _mm_set1_epi32 (samples)));
         const auto nonEmpty = _mm_and_ps (used, _mm_cmplt_ps (firsts, lasts));
