@@ -640,16 +640,40 @@ private:
     {
         if (numSamples == 1)
 #if NIMBARA_CANVAS_SSE2
+        {
+    #if NIMBARA_WIDE_PIXELS
+            if constexpr (Sink::takesEight)
+                if (sink.wide)
+                {
+                    steepRowsOfOneSampleWide<tilted> (top, bottom, width, sink);
+                    return;
+                }
+    #endif
             steepRowsOfOneSample<tilted> (top, bottom, width, sink);
+        }
 #else
             rows (top, bottom, sink, [&] (int y) { steepRow<1, tilted> (y, width, sink); });
 #endif
         else if (numSamples == 2)
-            rows (top, bottom, sink, [&] (int y) { steepRow<2, tilted> (y, width, sink); });
+            steepRowsOf<2, tilted> (top, bottom, width, sink);
         else if (numSamples == 3)
-            rows (top, bottom, sink, [&] (int y) { steepRow<3, tilted> (y, width, sink); });
+            steepRowsOf<3, tilted> (top, bottom, width, sink);
         else
-            rows (top, bottom, sink, [&] (int y) { steepRow<4, tilted> (y, width, sink); });
+            steepRowsOf<4, tilted> (top, bottom, width, sink);
+    }
+
+    template <int samples, bool tilted, typename Sink>
+    void steepRowsOf (int top, int bottom, int width, Sink& sink) const noexcept
+    {
+#if NIMBARA_WIDE_PIXELS && NIMBARA_CANVAS_SSE2
+        if constexpr (Sink::takesEight)
+            if (sink.wide)
+            {
+                steepRowsWide<samples, tilted> (top, bottom, width, sink);
+                return;
+            }
+#endif
+        rows (top, bottom, sink, [&] (int y) { steepRow<samples, tilted> (y, width, sink); });
     }
 
 #if NIMBARA_CANVAS_SSE2
@@ -668,6 +692,62 @@ private:
             rowOfOneSample (starts[k], ends[k], firsts[k], lasts[k], sink);
         });
     }
+
+    #if NIMBARA_WIDE_PIXELS
+    // The same rows eight pixels a step, from the first pixel's group: nearly every such row
+    // reaches at most two groups, so one step takes the whole row, where steps of four would take
+    // a loop. Lanes past the row's end cover nothing and leave the mask as it was there (the mask
+    // has room for them); the coverages are steepRowsOfOneSample's.
+    template <bool tilted, typename Sink>
+    NIMBARA_AVX2 void steepRowsOfOneSampleWide (int top, int bottom, int width, Sink& sink) const noexcept
+    {
+        static_assert (Sink::vectorEnd == std::numeric_limits<int>::max());
+        alignas (16) float firsts[4], lasts[4];
+        alignas (16) int starts[4], ends[4];
+        sink.setRow (top);
+        int y = top;
+        // Four rows a step, unrolled: their spans come from one vector, each row from its lane.
+        for (; y + 4 <= bottom; y += 4)
+        {
+            spansOfFourRows<tilted> (y, width, firsts, lasts, starts, ends);
+            rowOfOneSampleWide (starts[0], ends[0], firsts[0], lasts[0], sink);
+            sink.nextRow();
+            rowOfOneSampleWide (starts[1], ends[1], firsts[1], lasts[1], sink);
+            sink.nextRow();
+            rowOfOneSampleWide (starts[2], ends[2], firsts[2], lasts[2], sink);
+            sink.nextRow();
+            rowOfOneSampleWide (starts[3], ends[3], firsts[3], lasts[3], sink);
+            sink.nextRow();
+        }
+        if (y < bottom)
+        {
+            spansOfFourRows<tilted> (y, width, firsts, lasts, starts, ends);
+            for (int k = 0; y < bottom; ++y, ++k, sink.nextRow())
+                rowOfOneSampleWide (starts[k], ends[k], firsts[k], lasts[k], sink);
+        }
+    }
+
+    template <typename Sink>
+    NIMBARA_AVX2 static inline __attribute__ ((always_inline)) void rowOfOneSampleWide (int first, int end, float firstAt,
+                                                                                        float lastAt, Sink& sink) noexcept
+    {
+        if (first >= end)
+            return;
+        auto x = sink.startOf (first);
+        sink.covers (x, end);
+        const auto firstV = _mm256_set1_ps (firstAt), lastV = _mm256_set1_ps (lastAt);
+        auto from =
+            _mm256_add_ps (_mm256_set1_ps ((float)x), _mm256_setr_ps (0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f));
+        do
+        {
+            const auto to = _mm256_add_ps (from, _mm256_set1_ps (1.0f));
+            sink.eight (x, _mm256_max_ps (_mm256_setzero_ps(),
+                                          _mm256_sub_ps (_mm256_min_ps (to, lastV), _mm256_max_ps (from, firstV))));
+            x += 8;
+            from = _mm256_add_ps (from, _mm256_set1_ps (8.0f));
+        } while (x < end);
+    }
+    #endif
 
     // Rows y to y + 3: the sample's span in each, and the pixels [start, end) it reaches.
     template <bool tilted>
@@ -757,15 +837,13 @@ private:
             spanAt<false> (v, first, last);
     }
 
-    // One row of a line with `samples` samples a row (numSamples), unrolled for each count.
-    template <int samples, bool tilted, typename Sink>
-    void steepRow (int y, int width, Sink& sink) const noexcept
-    {
-        static_assert (samples >= 1 && samples <= maxSamples);
 #if NIMBARA_CANVAS_SSE2
-        // The samples' spans side by side, each lane as spanAt works out its sample's.
+    // A row's samples' spans side by side, each lane as spanAt works out its sample's, and the
+    // pixels [first, end) they reach.
+    template <int samples, bool tilted>
+    std::pair<int, int> samplesOfRow (int y, int width, __m128& firsts, __m128& lasts) const noexcept
+    {
         const auto v = _mm_add_ps (_mm_set1_ps ((float)y), _mm_load_ps (sampleOffsets));
-        __m128 firsts, lasts;
         spansAt<tilted> (v, firsts, lasts);
         // Lanes past the samples, and empty spans, reach no pixel.
         const auto used = _mm_castsi128_ps (_mm_cmplt_epi32 (_mm_set_epi32 (3, 2, 1, 0), _mm_set1_epi32 (samples)));
@@ -782,7 +860,67 @@ private:
             lefts = _mm_min_ps (lefts, _mm_shuffle_ps (lefts, lefts, _MM_SHUFFLE (2, 3, 0, 1)));
             rights = _mm_max_ps (rights, _mm_shuffle_ps (rights, rights, _MM_SHUFFLE (2, 3, 0, 1)));
         }
-        const auto [first, end] = pixelsFor (_mm_cvtss_f32 (lefts), _mm_cvtss_f32 (rights), width);
+        return pixelsFor (_mm_cvtss_f32 (lefts), _mm_cvtss_f32 (rights), width);
+    }
+#endif
+
+#if NIMBARA_WIDE_PIXELS && NIMBARA_CANVAS_SSE2
+    // steepRow's rows eight pixels a step (see steepRowsOfOneSampleWide): the same coverages.
+    template <int samples, bool tilted, typename Sink>
+    NIMBARA_AVX2 void steepRowsWide (int top, int bottom, int width, Sink& sink) const noexcept
+    {
+        static_assert (Sink::vectorEnd == std::numeric_limits<int>::max());
+        __m256 weights[maxSamples];
+        for (int k = 0; k < samples; ++k)
+            weights[k] = _mm256_set1_ps (sampleWeights[k]);
+        sink.setRow (top);
+        for (int y = top; y < bottom; ++y, sink.nextRow())
+        {
+            __m128 firsts, lasts;
+            const auto [first, end] = samplesOfRow<samples, tilted> (y, width, firsts, lasts);
+            if (first >= end)
+                continue;
+            auto x = sink.startOf (first);
+            sink.covers (x, end);
+            alignas (16) float firstsAt[4], lastsAt[4];
+            _mm_store_ps (firstsAt, firsts);
+            _mm_store_ps (lastsAt, lasts);
+            __m256 firstV[maxSamples], lastV[maxSamples];
+            for (int k = 0; k < samples; ++k)
+            {
+                firstV[k] = _mm256_set1_ps (firstsAt[k]);
+                lastV[k] = _mm256_set1_ps (lastsAt[k]);
+            }
+            auto from =
+                _mm256_add_ps (_mm256_set1_ps ((float)x), _mm256_setr_ps (0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f));
+            do
+            {
+                const auto to = _mm256_add_ps (from, _mm256_set1_ps (1.0f));
+                auto cover = _mm256_max_ps (_mm256_setzero_ps(),
+                                            _mm256_sub_ps (_mm256_min_ps (to, lastV[0]), _mm256_max_ps (from, firstV[0])));
+                if constexpr (samples > 1)
+                    cover = _mm256_mul_ps (cover, weights[0]);
+                for (int k = 1; k < samples; ++k)
+                {
+                    const auto overlap = _mm256_sub_ps (_mm256_min_ps (to, lastV[k]), _mm256_max_ps (from, firstV[k]));
+                    cover = _mm256_add_ps (cover, _mm256_mul_ps (_mm256_max_ps (_mm256_setzero_ps(), overlap), weights[k]));
+                }
+                sink.eight (x, cover);
+                x += 8;
+                from = _mm256_add_ps (from, _mm256_set1_ps (8.0f));
+            } while (x < end);
+        }
+    }
+#endif
+
+    // One row of a line with `samples` samples a row (numSamples), unrolled for each count.
+    template <int samples, bool tilted, typename Sink>
+    void steepRow (int y, int width, Sink& sink) const noexcept
+    {
+        static_assert (samples >= 1 && samples <= maxSamples);
+#if NIMBARA_CANVAS_SSE2
+        __m128 firsts, lasts;
+        const auto [first, end] = samplesOfRow<samples, tilted> (y, width, firsts, lasts);
         if (first >= end)
             return;
         auto x = sink.startOf (first);
@@ -999,8 +1137,13 @@ struct MaskSink
     // The row's pixels from x to end are about to take coverage: their groups are marked at once.
     void covers (int x, int end) noexcept
     {
-        // Bit b of a row's words is the group at device x maskLeft + 4 b.
-        BitWords::setRange (words, (x - maskLeft) >> 2, (end - 1 - maskLeft) >> 2);
+        // Bit b of a row's words is the group at device x maskLeft + 4 b. x starts a group, so the
+        // row's groups after the first are (end - 1 - x) / 4; nearly always they lie in one word.
+        const auto first = (x - maskLeft) >> 2, more = (end - 1 - x) >> 2;
+        if ((first & 63) + more < 64)
+            words[first >> 6] |= ((std::uint64_t { 2 } << more) - 1) << (first & 63);
+        else
+            BitWords::setRange (words, first, first + more);
     }
     void one (int x, float cover) noexcept
     {
