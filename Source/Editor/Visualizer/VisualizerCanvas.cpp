@@ -617,7 +617,7 @@ public:
         // be taken for stores into them, and they would be read again on every row.
         const LineCoverage line = *this;
         if (! steep)
-            rows (top, bottom, sink, [&] (int y) { line.flatRow (y, width, sink); });
+            line.flatRows (top, bottom, width, sink);
         else if (endsTilted)
             line.steepRows<true> (top, bottom, width, sink);
         else
@@ -1003,9 +1003,26 @@ private:
     }
 
     template <typename Sink>
-    void flatRow (int y, int width, Sink& sink) const noexcept
+    void flatRows (int top, int bottom, int width, Sink& sink) const noexcept
     {
-        // The columns where the long edges pass through this row, within the rectangle's box.
+#if NIMBARA_WIDE_PIXELS && NIMBARA_CANVAS_SSE2
+        if constexpr (Sink::takesEight)
+            if (sink.wide)
+            {
+                if (endsTilted)
+                    flatRowsWide<true> (top, bottom, width, sink);
+                else
+                    flatRowsWide<false> (top, bottom, width, sink);
+                return;
+            }
+#endif
+        rows (top, bottom, sink, [&] (int y) { flatRow (y, width, sink); });
+    }
+
+    // The pixels [first, end) of row y that a flat line reaches: the columns where the long edges
+    // pass through the row, within the rectangle's box.
+    std::pair<int, int> flatPixels (int y, int width) const noexcept
+    {
         const auto fy = (float)y;
         auto left = box.getX(), right = box.getRight();
         if (std::abs (centreSlope) > 1.0e-6f)
@@ -1015,7 +1032,70 @@ private:
             left = juce::jmax (left, juce::jmin (c1, c2));
             right = juce::jmin (right, juce::jmax (c1, c2));
         }
-        const auto [first, end] = pixelsFor (left, right, width);
+        return pixelsFor (left, right, width);
+    }
+
+#if NIMBARA_WIDE_PIXELS && NIMBARA_CANVAS_SSE2
+    // flatRow's rows eight pixels a step, the kind of ends chosen once: the same coverages. Lanes
+    // past a row's end lie beyond the rectangle there (by a quarter pixel at least) and cover
+    // nothing.
+    template <bool tilted, typename Sink>
+    NIMBARA_AVX2 void flatRowsWide (int top, int bottom, int width, Sink& sink) const noexcept
+    {
+        static_assert (Sink::vectorEnd == std::numeric_limits<int>::max());
+        const auto zero = _mm256_setzero_ps(), half = _mm256_set1_ps (0.5f);
+        const auto slope = _mm256_set1_ps (centreSlope), halfS = _mm256_set1_ps (halfSpan);
+        const auto lowBase = _mm256_sub_ps (_mm256_set1_ps (centreBase), halfS),
+                   highBase = _mm256_add_ps (_mm256_set1_ps (centreBase), halfS);
+        const auto endS = _mm256_set1_ps (endSlope);
+        const auto endLow = _mm256_set1_ps (endLowBase), endHigh = _mm256_set1_ps (endHighBase);
+        sink.setRow (top);
+        for (int y = top; y < bottom; ++y, sink.nextRow())
+        {
+            const auto [first, end] = flatPixels (y, width);
+            if (first >= end)
+                continue;
+            auto x = sink.startOf (first);
+            sink.covers (x, end);
+            const auto fy = (float)y;
+            const auto rowTop = _mm256_set1_ps (fy), rowBottom = _mm256_set1_ps (fy + 1.0f);
+            auto x0 = _mm256_add_ps (_mm256_set1_ps ((float)x + 0.25f),
+                                     _mm256_setr_ps (0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f));
+            do
+            {
+                auto cover = zero;
+                auto u = x0;
+                for (int k = 0; k < 2; ++k, u = _mm256_add_ps (u, half))
+                {
+                    auto from = _mm256_max_ps (rowTop, _mm256_add_ps (lowBase, _mm256_mul_ps (u, slope)));
+                    auto to = _mm256_min_ps (rowBottom, _mm256_add_ps (highBase, _mm256_mul_ps (u, slope)));
+                    if constexpr (tilted)
+                    {
+                        from = _mm256_max_ps (from, _mm256_add_ps (endLow, _mm256_mul_ps (u, endS)));
+                        to = _mm256_min_ps (to, _mm256_add_ps (endHigh, _mm256_mul_ps (u, endS)));
+                    }
+                    else
+                    {
+                        const auto inside =
+                            _mm256_and_ps (_mm256_cmp_ps (u, endLow, _CMP_GE_OQ), _mm256_cmp_ps (u, endHigh, _CMP_LE_OQ));
+                        to = _mm256_and_ps (inside, to);
+                        from = _mm256_and_ps (inside, from);
+                    }
+                    cover = _mm256_add_ps (cover, _mm256_max_ps (zero, _mm256_sub_ps (to, from)));
+                }
+                sink.eight (x, _mm256_mul_ps (cover, half));
+                x += 8;
+                x0 = _mm256_add_ps (x0, _mm256_set1_ps (8.0f));
+            } while (x < end);
+        }
+    }
+#endif
+
+    template <typename Sink>
+    void flatRow (int y, int width, Sink& sink) const noexcept
+    {
+        const auto fy = (float)y;
+        const auto [first, end] = flatPixels (y, width);
         if (first >= end)
             return;
         auto x = sink.startOf (first);
