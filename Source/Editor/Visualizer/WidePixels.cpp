@@ -30,10 +30,16 @@ NIMBARA_AVX2 void blendSome (std::uint32_t* line, const float* cover, int count,
         line[i] = pixels[i];
 }
 
-NIMBARA_AVX2 void blendRows (const WidePixels::MaskRows& rows) noexcept
+// One colour (or two, one after the other, where twice) into every touched group of the mask's
+// rows. The colours' channels are unpacked once, and whether there is a second is settled once.
+template <bool twice>
+NIMBARA_AVX2 void blendRowsOf (const WidePixels::MaskRows& rows) noexcept
 {
     const auto colours = _mm256_set1_epi32 ((int)rows.colour);
     const auto secondColours = _mm256_set1_epi32 ((int)rows.secondColour);
+    // Every pixel holds the same colour: the low and high unpacks of it are alike.
+    const auto colour16 = _mm256_unpacklo_epi8 (colours, _mm256_setzero_si256());
+    const auto secondColour16 = _mm256_unpacklo_epi8 (secondColours, _mm256_setzero_si256());
     for (int y = rows.top; y < rows.bottom; ++y)
     {
         auto* line = reinterpret_cast<std::uint32_t*> (rows.pixels + (std::ptrdiff_t)y * rows.lineStride);
@@ -53,20 +59,31 @@ NIMBARA_AVX2 void blendRows (const WidePixels::MaskRows& rows) noexcept
                     __m256i amounts;
                     if (WidePixels::amountsFor (_mm256_loadu_ps (cover + x), amounts))
                     {
+                        __m256i amountLo, amountHi;
+                        WidePixels::spreadAmounts (amounts, amountLo, amountHi);
                         auto* target = reinterpret_cast<__m256i*> (line + x);
-                        auto blended = WidePixels::blendEight (_mm256_loadu_si256 (target), colours, amounts);
-                        if (rows.twice)
-                            blended = WidePixels::blendEight (blended, secondColours, amounts);
+                        auto blended =
+                            WidePixels::blendSpread (_mm256_loadu_si256 (target), colour16, colour16, amountLo, amountHi);
+                        if constexpr (twice)
+                            blended = WidePixels::blendSpread (blended, secondColour16, secondColour16, amountLo, amountHi);
                         _mm256_storeu_si256 (target, blended);
                     }
                     continue;
                 }
                 const auto count = rows.width - x < 4 ? rows.width - x : 4;
                 if (count > 0)
-                    blendSome (line + x, cover + x, count, colours, rows.twice ? &secondColours : nullptr);
+                    blendSome (line + x, cover + x, count, colours, twice ? &secondColours : nullptr);
             }
     }
     _mm256_zeroupper();
+}
+
+NIMBARA_AVX2 void blendRows (const WidePixels::MaskRows& rows) noexcept
+{
+    if (rows.twice)
+        blendRowsOf<true> (rows);
+    else
+        blendRowsOf<false> (rows);
 }
 
 // Eight pixels at a time while the store stays within `count`; returns how many it did.

@@ -55,14 +55,29 @@ public:
     // target times (256 - that alpha) >> 8 added, as the framework blends with an extra alpha.
     NIMBARA_AVX2 static inline __m256i blendEight (__m256i target, __m256i colours, __m256i amounts) noexcept
     {
-        // In each 128-bit half the unpacks hold pixels 0-1 and 2-3 of that half; the amounts are
-        // spread to match.
         const auto zero = _mm256_setzero_si256();
+        __m256i amountLo, amountHi;
+        spreadAmounts (amounts, amountLo, amountHi);
+        return blendSpread (target, _mm256_unpacklo_epi8 (colours, zero), _mm256_unpackhi_epi8 (colours, zero), amountLo,
+                            amountHi);
+    }
+
+    // blendEight's steps, for callers that blend one set of amounts more than once or one colour
+    // into many pixels: the amounts spread over the channels of pixels 0-1 and 2-3 of each 128-bit
+    // half (as the unpacks hold them), and the colours' channels as 16-bit values so unpacked.
+    NIMBARA_AVX2 static inline void spreadAmounts (__m256i amounts, __m256i& amountLo, __m256i& amountHi) noexcept
+    {
         const auto amounts16 = _mm256_packs_epi32 (amounts, amounts);
         const auto pairs = _mm256_unpacklo_epi16 (amounts16, amounts16);
-        const auto amountLo = _mm256_unpacklo_epi32 (pairs, pairs), amountHi = _mm256_unpackhi_epi32 (pairs, pairs);
-        const auto srcLo = _mm256_srli_epi16 (_mm256_mullo_epi16 (_mm256_unpacklo_epi8 (colours, zero), amountLo), 8);
-        const auto srcHi = _mm256_srli_epi16 (_mm256_mullo_epi16 (_mm256_unpackhi_epi8 (colours, zero), amountHi), 8);
+        amountLo = _mm256_unpacklo_epi32 (pairs, pairs);
+        amountHi = _mm256_unpackhi_epi32 (pairs, pairs);
+    }
+    NIMBARA_AVX2 static inline __m256i blendSpread (__m256i target, __m256i colourLo, __m256i colourHi, __m256i amountLo,
+                                                    __m256i amountHi) noexcept
+    {
+        const auto zero = _mm256_setzero_si256();
+        const auto srcLo = _mm256_srli_epi16 (_mm256_mullo_epi16 (colourLo, amountLo), 8);
+        const auto srcHi = _mm256_srli_epi16 (_mm256_mullo_epi16 (colourHi, amountHi), 8);
         const auto full = _mm256_set1_epi16 (256);
         const auto keepLo = _mm256_sub_epi16 (full, _mm256_shufflehi_epi16 (_mm256_shufflelo_epi16 (srcLo, 0xff), 0xff));
         const auto keepHi = _mm256_sub_epi16 (full, _mm256_shufflehi_epi16 (_mm256_shufflelo_epi16 (srcHi, 0xff), 0xff));
