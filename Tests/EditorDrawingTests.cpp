@@ -925,7 +925,14 @@ TEST (VisualizerCanvas, WidePixelsEqualFourPixelCode)
         ~Restore() { WidePixels::allow (true); }
     } restore;
 
-    const auto lines = crossingLines ({ 60.0f, 30.0f }, 40.0f, 7); // past the right and left edges
+    auto lines = crossingLines ({ 60.0f, 30.0f }, 40.0f, 7); // past the right and left edges
+    // Each kind of row: upright and level (square ends), one to four samples a row (|dx / dy|
+    // below 1, 2, 3 and 4), flat, and steep ones running out at the right edge.
+    for (const auto& line : { juce::Line<float> (20.3f, 5.1f, 20.3f, 50.7f), juce::Line<float> (4.2f, 12.6f, 70.9f, 12.6f),
+                              juce::Line<float> (9.7f, 3.3f, 14.1f, 57.9f), juce::Line<float> (30.2f, 8.4f, 51.8f, 22.9f),
+                              juce::Line<float> (12.5f, 40.2f, 47.9f, 54.6f), juce::Line<float> (70.1f, 2.6f, 25.4f, 16.3f),
+                              juce::Line<float> (3.8f, 33.3f, 79.5f, 45.1f), juce::Line<float> (78.6f, 4.4f, 86.2f, 58.8f) })
+        lines.push_back (line);
     std::vector<juce::Point<float>> dots;
     for (int i = 0; i < 14; ++i)
         dots.emplace_back (3.0f + 6.1f * (float)i, 8.0f + 3.7f * (float)(i % 5));
