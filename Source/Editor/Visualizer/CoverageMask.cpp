@@ -7,19 +7,22 @@ void CoverageMask::start (juce::Rectangle<int> newArea)
     // Each touched group is cleared with the group after it, eight floats at once: that one was
     // either touched too (its bit is taken with this one's) or is 0 already. A row holds one group
     // more than its area, so the pair never leaves the row.
+    // The words are cleared on the way, so every word is 0 afterwards, whatever the new area.
     for (int y = area.getY(); y < area.getBottom(); ++y)
     {
         auto* r = values.data() + (size_t)(y - area.getY()) * (size_t)stride;
-        const auto* words = groups.data() + (size_t)(y - area.getY()) * (size_t)wordsPerRow;
+        auto* words = groups.data() + (size_t)(y - area.getY()) * (size_t)wordsPerRow;
         for (int w = 0; w < wordsPerRow; ++w)
+        {
             for (auto bits = words[w]; bits != 0;)
             {
                 const auto bit = BitWords::lowestSetBit (bits);
                 std::fill_n (r + 4 * (64 * w + bit), 8, 0.0f);
                 bits &= ~(std::uint64_t { 3 } << bit);
             }
+            words[w] = 0;
+        }
     }
-    std::fill (groups.begin(), groups.end(), 0);
 
     const auto left = newArea.getX() & ~3;
     area = newArea.withLeft (left);
@@ -28,7 +31,7 @@ void CoverageMask::start (juce::Rectangle<int> newArea)
     const auto needed = (size_t)stride * (size_t)area.getHeight();
     if (values.size() < needed)
         values.resize (needed, 0.0f);
-    groups.assign ((size_t)wordsPerRow * (size_t)area.getHeight(), 0);
+    groups.resize ((size_t)wordsPerRow * (size_t)area.getHeight(), 0);
     remembered = false;
 }
 
