@@ -736,13 +736,31 @@ private:
         auto x = sink.startOf (first);
         sink.covers (x, end);
         const auto firstV = _mm256_set1_ps (firstAt), lastV = _mm256_set1_ps (lastAt);
+        samplesInEights<1> (x, end, &firstV, &lastV, nullptr, sink);
+    }
+
+    // A row's pixels from x (a group's first) to end, eight a step: each pixel's overlap with the
+    // samples' spans, weighted as steepRow weighs them (one sample weighs 1). Lanes past end
+    // cover nothing.
+    template <int samples, typename Sink>
+    NIMBARA_AVX2 static inline __attribute__ ((always_inline)) void
+    samplesInEights (int x, int end, const __m256* firstV, const __m256* lastV, const __m256* weights, Sink& sink) noexcept
+    {
         auto from =
             _mm256_add_ps (_mm256_set1_ps ((float)x), _mm256_setr_ps (0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f));
         do
         {
             const auto to = _mm256_add_ps (from, _mm256_set1_ps (1.0f));
-            sink.eight (x, _mm256_max_ps (_mm256_setzero_ps(),
-                                          _mm256_sub_ps (_mm256_min_ps (to, lastV), _mm256_max_ps (from, firstV))));
+            auto cover = _mm256_max_ps (_mm256_setzero_ps(),
+                                        _mm256_sub_ps (_mm256_min_ps (to, lastV[0]), _mm256_max_ps (from, firstV[0])));
+            if constexpr (samples > 1)
+                cover = _mm256_mul_ps (cover, weights[0]);
+            for (int k = 1; k < samples; ++k)
+            {
+                const auto overlap = _mm256_sub_ps (_mm256_min_ps (to, lastV[k]), _mm256_max_ps (from, firstV[k]));
+                cover = _mm256_add_ps (cover, _mm256_mul_ps (_mm256_max_ps (_mm256_setzero_ps(), overlap), weights[k]));
+            }
+            sink.eight (x, cover);
             x += 8;
             from = _mm256_add_ps (from, _mm256_set1_ps (8.0f));
         } while (x < end);
@@ -891,24 +909,7 @@ private:
                 firstV[k] = _mm256_set1_ps (firstsAt[k]);
                 lastV[k] = _mm256_set1_ps (lastsAt[k]);
             }
-            auto from =
-                _mm256_add_ps (_mm256_set1_ps ((float)x), _mm256_setr_ps (0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f));
-            do
-            {
-                const auto to = _mm256_add_ps (from, _mm256_set1_ps (1.0f));
-                auto cover = _mm256_max_ps (_mm256_setzero_ps(),
-                                            _mm256_sub_ps (_mm256_min_ps (to, lastV[0]), _mm256_max_ps (from, firstV[0])));
-                if constexpr (samples > 1)
-                    cover = _mm256_mul_ps (cover, weights[0]);
-                for (int k = 1; k < samples; ++k)
-                {
-                    const auto overlap = _mm256_sub_ps (_mm256_min_ps (to, lastV[k]), _mm256_max_ps (from, firstV[k]));
-                    cover = _mm256_add_ps (cover, _mm256_mul_ps (_mm256_max_ps (_mm256_setzero_ps(), overlap), weights[k]));
-                }
-                sink.eight (x, cover);
-                x += 8;
-                from = _mm256_add_ps (from, _mm256_set1_ps (8.0f));
-            } while (x < end);
+            samplesInEights<samples> (x, end, firstV, lastV, weights, sink);
         }
     }
 #endif
