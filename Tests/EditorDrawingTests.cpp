@@ -10,6 +10,7 @@
 #include "Editor/Drawing/LayerCache.h"
 #include "Editor/Panels/EpicPanelComponent.h"
 #include "Editor/Panels/SectionPanelComponent.h"
+#include "Editor/Visualizer/BitWords.h"
 #include "Editor/Visualizer/FrameDifference.h"
 #include "Editor/Visualizer/ReverbVisualizerComponent.h"
 #include "Editor/Visualizer/TileMap.h"
@@ -154,6 +155,23 @@ TEST (TileMap, GivesRunsOfMarkedTilesAcrossItsWords)
     juce::StringArray runs;
     tiles.forEachRun ([&] (juce::Rectangle<int> r) { runs.add (r.toString()); });
     EXPECT_EQ (runs.joinIntoString ("; "), "400 16 16 16; 640 16 32 16");
+}
+
+// A run of bits set by its first index and count, within a word and over the ends of words.
+TEST (BitWords, SetRunSetsItsBitsAndNoOthers)
+{
+    const struct
+    {
+        int first, more;
+    } cases[] = { { 0, 0 }, { 5, 2 }, { 0, 63 }, { 63, 0 }, { 62, 1 }, { 63, 1 }, { 60, 10 }, { 1, 63 }, { 64, 127 } };
+    for (const auto& c : cases)
+    {
+        std::uint64_t words[4] = {};
+        BitWords::setRun (words, c.first, c.more);
+        for (int i = 0; i < 256; ++i)
+            EXPECT_EQ ((words[i >> 6] >> (i & 63)) & 1, i >= c.first && i <= c.first + c.more ? 1u : 0u)
+                << "first " << c.first << ", more " << c.more << ", bit " << i;
+    }
 }
 
 // A window pays per rectangle it repaints and per pixel: many changed tiles become a few regions

@@ -36,6 +36,18 @@ inline void setRange (std::uint64_t* words, int first, int last) noexcept
     }
 }
 
+// Sets index first and the `more` indices after it: setRange, for a caller that knows the count
+// (the test for one word is then one addition).
+inline void setRun (std::uint64_t* words, int first, int more) noexcept
+{
+    if ((first & 63) + more < 64) // nearly always: a row of a line is short
+    {
+        words[first >> 6] |= ((std::uint64_t { 2 } << more) - 1) << (first & 63);
+        return;
+    }
+    setRange (words, first, first + more);
+}
+
 // Calls f (first, end) for each run of set bits in `count` words, from the lowest.
 template <typename Function>
 void forEachRun (const std::uint64_t* words, int count, Function&& f)

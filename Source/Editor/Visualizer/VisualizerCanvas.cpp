@@ -1219,12 +1219,8 @@ struct MaskSink
     void covers (int x, int end) noexcept
     {
         // Bit b of a row's words is the group at device x maskLeft + 4 b. x starts a group, so the
-        // row's groups after the first are (end - 1 - x) / 4; nearly always they lie in one word.
-        const auto first = (x - maskLeft) >> 2, more = (end - 1 - x) >> 2;
-        if ((first & 63) + more < 64)
-            words[first >> 6] |= ((std::uint64_t { 2 } << more) - 1) << (first & 63);
-        else
-            BitWords::setRange (words, first, first + more);
+        // row's groups after the first are (end - 1 - x) / 4.
+        BitWords::setRun (words, (x - maskLeft) >> 2, (end - 1 - x) >> 2);
     }
     void one (int x, float cover) noexcept
     {
